@@ -1,0 +1,31 @@
+# Front door to the CMake build.
+#   make run                 build, then start the program
+#   make test                install what the tests need, build, run every test
+#   make test SANITIZE=1     the same under AddressSanitizer and UndefinedBehaviorSanitizer
+
+SANITIZE ?=
+WERROR ?= $(if $(CI),ON,OFF)
+BUILD ?= $(if $(SANITIZE),build-sanitize,build)
+CMAKE_FLAGS = -G Ninja -DGRIDPIN_WERROR=$(WERROR) -DGRIDPIN_SANITIZE=$(if $(SANITIZE),ON,OFF)
+JOBS ?= $(shell nproc)
+
+.PHONY: all run test configure clean
+
+all: configure
+	cmake --build $(BUILD)
+
+configure:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRIDPIN_TESTS=ON
+
+run:
+	cmake -S . -B build-run -G Ninja -DGRIDPIN_TESTS=OFF >/dev/null
+	cmake --build build-run --target gridpin2
+	./build-run/gridpin2
+
+test:
+	tools/test-deps
+	$(MAKE) all BUILD=$(BUILD)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+clean:
+	rm -rf build build-sanitize build-run

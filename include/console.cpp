@@ -1,0 +1,23 @@
+#include "console.h"
+
+#include <cstdlib>
+
+#include "output.h"
+#include "terminal.h"
+
+namespace con {
+
+void set_program_name(const char* name);  // input.cpp: names the program in its messages
+
+void init(const char* program_name) {
+    set_program_name(program_name);
+    term::init();
+}
+
+void exit(int status) {
+    out::flush();
+    term::restore();
+    std::exit(status);
+}
+
+}  // namespace con

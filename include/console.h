@@ -1,0 +1,60 @@
+#pragma once
+// The console, keyboard and clock services the programs are written against,
+// on a POSIX terminal. Programs hand it code page 437 text; the layer shows it
+// as UTF-8, reads the keyboard as PC key codes and keeps the terminal sane.
+#include <cstddef>
+#include <cstdint>
+
+namespace con {
+
+// Takes over the terminal; the first call of every program.
+void init(const char* program_name);
+
+// --- output -----------------------------------------------------------------
+void clrscr();
+void gotoxy(int x, int y);
+// The program's own text: "\n", "\033[%dC", "\033[1m", "\033[5m" and "\033[0m"
+// act; every other byte shows as its glyph. Only %s, %d and %% are known.
+// Text passed for %s came from outside and is shown as glyphs, byte for byte.
+void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void puts(const char* s);
+// The program's own text as printf shows it, without a line end.
+void cputs(const char* s);
+// Writes pending output to the terminal; every read, pause and exit does it.
+void flush();
+
+// --- keyboard and standard input ----------------------------------------------
+int getch();
+int getche();
+int toupper(int c);
+
+// Line entry: the rest of the current standard-input line, without its line
+// end, cut to size - 1 characters.
+void gets_bounded(char* buf, std::size_t size);
+template <std::size_t N>
+void gets(char (&buf)[N]) { gets_bounded(buf, N); }
+
+// Word entry, as scanf("%s"): skips white space, takes one word (cut to
+// size - 1 characters), leaves the rest of its line pending.
+void scanf_word(char* buf, std::size_t size);
+template <std::size_t N>
+void scanf(const char* /* always "%s" */, char (&buf)[N]) { scanf_word(buf, N); }
+
+// Drops what is left of the current standard-input line, if anything.
+void drop_pending_line();
+
+// --- clock ------------------------------------------------------------------
+void sleep(unsigned seconds);
+
+struct date {
+    std::int16_t da_year;
+    std::int8_t da_day;
+    std::int8_t da_mon;
+};
+void getdate(date* d);
+
+// --- ending -------------------------------------------------------------------
+// Flushes the screen, gives the terminal back and ends with this status.
+[[noreturn]] void exit(int status);
+
+}  // namespace con

@@ -1,0 +1,148 @@
+#include "output.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "console.h"
+#include "cp437.h"
+
+namespace out {
+namespace {
+
+// Large enough for any screen of the programs, so that one screen goes to
+// the terminal in one write.
+char buffer[1 << 16];
+std::size_t used = 0;
+
+void room(std::size_t n) {
+    if (used + n > sizeof buffer) flush();
+}
+
+void put(const char* s, std::size_t n) {
+    room(n);
+    std::memcpy(buffer + used, s, n);
+    used += n;
+}
+
+void glyph(unsigned char c) {
+    char u[3];
+    put(u, cp437::glyph_utf8(c, u));
+}
+
+// Length of the control sequence at s (ESC [ parameters final), 0 if none.
+std::size_t csi_length(const char* s, std::size_t n) {
+    if (n < 3 || s[1] != '[') return 0;
+    std::size_t i = 2;
+    while (i < n && s[i] >= 0x20 && s[i] <= 0x3f) ++i;
+    if (i < n && s[i] >= 0x40 && s[i] <= 0x7e) return i + 1;
+    return 0;
+}
+
+}  // namespace
+
+void raw(const char* s, std::size_t n) { put(s, n); }
+
+void glyphs(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7f)
+            put(s + i, 1);
+        else
+            glyph(c);
+    }
+}
+
+void own(const char* s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\n' || (c >= 0x20 && c < 0x7f)) {
+            put(s + i, 1);
+        } else if (std::size_t len = c == 0x1b ? csi_length(s + i, n - i) : 0) {
+            put(s + i, len);
+            i += len - 1;
+        } else {
+            glyph(c);
+        }
+    }
+}
+
+void flush() {
+    std::size_t done = 0;
+    while (done < used) {
+        ssize_t w = ::write(STDOUT_FILENO, buffer + done, used - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;  // the terminal is gone: nobody can see it any more
+        done += static_cast<std::size_t>(w);
+    }
+    used = 0;
+}
+
+}  // namespace out
+
+namespace con {
+
+void flush() { out::flush(); }
+
+void clrscr() {
+    static const char seq[] = "\033[H\033[2J";
+    out::raw(seq, sizeof seq - 1);
+}
+
+void gotoxy(int x, int y) {
+    if (x < 1 || x > 80 || y < 1 || y > 25) return;
+    char seq[16];
+    int n = std::snprintf(seq, sizeof seq, "\033[%d;%dH", y, x);
+    out::raw(seq, static_cast<std::size_t>(n));
+}
+
+void printf(const char* fmt, ...) {
+    // The format and its numbers are the program's own text; they are
+    // gathered so that a sequence such as "\033[%dC" stays whole.
+    char own[512];
+    std::size_t n = 0;
+    auto emit_own = [&] {
+        out::own(own, n);
+        n = 0;
+    };
+    auto add = [&](const char* s, std::size_t len) {
+        if (n + len > sizeof own) emit_own();
+        std::memcpy(own + n, s, len);
+        n += len;
+    };
+    va_list ap;
+    va_start(ap, fmt);
+    for (const char* p = fmt; *p; ++p) {
+        if (*p != '%' || p[1] == '\0') {
+            add(p, 1);
+            continue;
+        }
+        char conv = *++p;
+        if (conv == 's') {
+            const char* s = va_arg(ap, const char*);
+            emit_own();
+            out::glyphs(s, std::strlen(s));
+        } else if (conv == 'd') {
+            char num[16];
+            int len = std::snprintf(num, sizeof num, "%d", va_arg(ap, int));
+            add(num, static_cast<std::size_t>(len));
+        } else if (conv == '%') {
+            add("%", 1);
+        } else {
+            add(p - 1, 2);  // not a conversion of ours: shown as written
+        }
+    }
+    va_end(ap);
+    emit_own();
+}
+
+void cputs(const char* s) { out::own(s, std::strlen(s)); }
+
+void puts(const char* s) {
+    out::own(s, std::strlen(s));
+    out::raw("\n", 1);
+}
+
+}  // namespace con

@@ -1,0 +1,130 @@
+#include "terminal.h"
+
+#include <csignal>
+#include <initializer_list>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace term {
+namespace {
+
+bool tty = false;
+termios saved;        // the user's modes, taken once before any change
+termios line_modes;
+termios key_modes;
+// Which of our modes is set, so that a return from Ctrl-Z can set it again.
+enum class mode { user, line, key };
+volatile sig_atomic_t current = static_cast<sig_atomic_t>(mode::user);
+
+// TCSANOW keeps what the user typed ahead; a flush would throw it away.
+void apply(const termios& t) { tcsetattr(STDIN_FILENO, TCSANOW, &t); }
+
+void apply_current() {
+    switch (static_cast<mode>(current)) {
+        case mode::line: apply(line_modes); break;
+        case mode::key: apply(key_modes); break;
+        case mode::user: break;
+    }
+}
+
+// What waits in the terminal's input queue, oldest first, as runs of bytes
+// that arrived in one mode: echoed in line mode, silent in key mode.
+struct run {
+    std::size_t count;
+    bool echoed;
+};
+run runs[8];
+int nruns = 0;
+
+// Books the bytes that arrived since the last switch under the mode that is
+// about to end.
+void note_arrivals() {
+    int pending = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending <= 0) return;
+    std::size_t known = 0;
+    for (int i = 0; i < nruns; ++i) known += runs[i].count;
+    if (static_cast<std::size_t>(pending) <= known) return;
+    bool echoed = static_cast<mode>(current) != mode::key;
+    std::size_t arrived = static_cast<std::size_t>(pending) - known;
+    if (nruns > 0 && runs[nruns - 1].echoed == echoed)
+        runs[nruns - 1].count += arrived;
+    else if (nruns < 8)
+        runs[nruns++] = {arrived, echoed};
+    else
+        runs[nruns - 1].count += arrived;  // more switches than a typist makes
+}
+
+void on_fatal_signal(int sig) {
+    if (tty) apply(saved);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void on_stop(int) {
+    if (tty) apply(saved);
+    std::raise(SIGSTOP);  // a raised SIGTSTP would be dropped in an orphaned group
+    if (tty) apply_current();
+}
+
+void handle(int sig, void (*fn)(int)) {
+    struct sigaction sa = {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void init() {
+    tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (!tty) return;
+    // Output post-processing stays as the user has it in both modes, so that
+    // "\n" keeps arriving as CR LF.
+    line_modes = saved;
+    line_modes.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+    line_modes.c_iflag |= ICRNL;
+    key_modes = saved;
+    key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    key_modes.c_lflag |= ISIG;
+    key_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    key_modes.c_cc[VMIN] = 1;
+    key_modes.c_cc[VTIME] = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, on_fatal_signal);
+    handle(SIGTSTP, on_stop);
+}
+
+bool is_tty() { return tty; }
+
+void line_mode() {
+    if (!tty || static_cast<mode>(current) == mode::line) return;
+    note_arrivals();
+    current = static_cast<sig_atomic_t>(mode::line);
+    apply(line_modes);
+}
+
+void key_mode() {
+    if (!tty || static_cast<mode>(current) == mode::key) return;
+    note_arrivals();
+    current = static_cast<sig_atomic_t>(mode::key);
+    apply(key_modes);
+}
+
+bool byte_was_echoed() {
+    if (nruns == 0) return static_cast<mode>(current) != mode::key;
+    bool echoed = runs[0].echoed;
+    if (--runs[0].count == 0) {
+        for (int i = 1; i < nruns; ++i) runs[i - 1] = runs[i];
+        --nruns;
+    }
+    return echoed;
+}
+
+void restore() {
+    if (!tty) return;
+    current = static_cast<sig_atomic_t>(mode::user);
+    apply(saved);
+}
+
+}  // namespace term

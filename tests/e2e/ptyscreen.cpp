@@ -1,0 +1,261 @@
+#include "ptyscreen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace pty {
+namespace {
+
+int on_termprop(VTermProp prop, VTermValue* val, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<screen*>(user)->set_cursor_visible(val->boolean);
+    return 1;
+}
+
+const VTermScreenCallbacks callbacks = {
+    nullptr, nullptr, nullptr, on_termprop, nullptr, nullptr, nullptr, nullptr,
+};
+
+void utf8(uint32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr const char* faketime_lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+}  // namespace
+
+screen::screen(const launch& how) {
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(vs_, &callbacks, this);
+    vterm_screen_reset(vs_, 1);
+
+    int errpipe[2];
+    if (pipe(errpipe) != 0) throw std::runtime_error("pipe");
+    winsize ws = {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) {
+        dup2(errpipe[1], 2);
+        close(errpipe[0]);
+        close(errpipe[1]);
+        if (!how.stdin_file.empty()) {
+            int fd = open(how.stdin_file.c_str(), O_RDONLY);
+            if (fd < 0) _exit(126);
+            dup2(fd, 0);
+            close(fd);
+        }
+        if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+        setenv("TERM", "xterm", 1);
+        if (!how.faketime.empty()) {
+            setenv("LD_PRELOAD", faketime_lib, 1);
+            setenv("FAKETIME", how.faketime.c_str(), 1);
+            // The sanitizer runtime wants to be first; the clock library is
+            // harmless in front of it.
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        }
+        for (const std::string& e : how.env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : how.argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(errpipe[1]);
+    errfd_ = errpipe[0];
+}
+
+screen::~screen() {
+    if (pid_ > 0 && status_ == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (errfd_ >= 0) close(errfd_);
+    vterm_free(vt_);
+}
+
+void screen::feed(const char* bytes, std::size_t n) {
+    vterm_input_write(vt_, bytes, n);
+    char answer[256];
+    std::size_t len;
+    while ((len = vterm_output_read(vt_, answer, sizeof answer)) > 0) {
+        if (write(master_, answer, len) < 0) break;
+    }
+}
+
+void screen::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = write(master_, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+}
+
+void screen::pump(double seconds) {
+    double end = now() + seconds;
+    do {
+        pollfd fds[2] = {{output_ended_ ? -1 : master_, POLLIN, 0}, {errfd_, POLLIN, 0}};
+        int wait_ms = static_cast<int>((end - now()) * 1000);
+        if (wait_ms < 0) wait_ms = 0;
+        if (poll(fds, 2, wait_ms > 20 ? 20 : wait_ms) <= 0) continue;
+        char buf[4096];
+        if (fds[0].revents) {
+            ssize_t r = read(master_, buf, sizeof buf);
+            if (r > 0)
+                feed(buf, static_cast<std::size_t>(r));
+            else if (r == 0 || errno != EINTR)
+                output_ended_ = true;  // EIO: the program has let go of the terminal
+        }
+        if (fds[1].revents) {
+            ssize_t r = read(errfd_, buf, sizeof buf);
+            if (r > 0) err_.append(buf, static_cast<std::size_t>(r));
+        }
+    } while (now() < end);
+}
+
+bool screen::wait_for(double seconds, bool (*check)(const screen&, const std::string&, int),
+                      const std::string& text, int row) {
+    double end = now() + seconds;
+    while (true) {
+        if (check(*this, text, row)) return true;
+        if (now() >= end) return false;
+        pump(0.02);
+    }
+}
+
+bool screen::wait_row(int row, const std::string& text, double seconds) {
+    return wait_for(seconds, [](const screen& s, const std::string& t, int r) {
+        return s.row(r).find(t) != std::string::npos;
+    }, text, row);
+}
+
+bool screen::wait_row_is(int row, const std::string& text, double seconds) {
+    return wait_for(seconds, [](const screen& s, const std::string& t, int r) { return s.row(r) == t; },
+                    text, row);
+}
+
+bool screen::wait_text(const std::string& text, double seconds) {
+    return wait_for(seconds, [](const screen& s, const std::string& t, int) {
+        return s.dump().find(t) != std::string::npos;
+    }, text, 0);
+}
+
+int screen::wait_exit(double seconds) {
+    double end = now() + seconds;
+    while (status_ == -1) {
+        int st;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            status_ = st;
+            break;
+        }
+        if (now() >= end) return -1;
+        pump(0.02);
+    }
+    // Take in what the program wrote before it ended.
+    double drain = now() + 2;
+    while (!output_ended_ && now() < drain) pump(0.02);
+    pump(0.05);
+    return status_;
+}
+
+cell screen::at(int col, int row) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(vs_, VTermPos{row - 1, col - 1}, &c);
+    cell out{"", c.attrs.bold != 0, c.attrs.blink != 0};
+    if (c.chars[0] == 0) {
+        out.text = " ";
+    } else {
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) utf8(c.chars[i], out.text);
+    }
+    return out;
+}
+
+std::string screen::row(int r) const {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s += at(c, r).text;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string screen::dump() const {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) s += row(r) + "\n";
+    return s;
+}
+
+int screen::cursor_col() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    return p.col + 1;
+}
+
+int screen::cursor_row() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    return p.row + 1;
+}
+
+termios screen::modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+std::string scratch_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string t = std::string(base && *base ? base : "/tmp") + "/gridpin-test-XXXXXX";
+    if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
+    return t;
+}
+
+}  // namespace pty

@@ -1,0 +1,85 @@
+#pragma once
+// Runs a program on a pseudo-terminal of 80 by 25 and reads its screen
+// through a real terminal emulator, as a user would see it.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace pty {
+
+struct cell {
+    std::string text;  // UTF-8, " " for a blank cell
+    bool bold;
+    bool blink;
+};
+
+struct launch {
+    std::vector<std::string> argv;
+    std::string cwd;                       // empty: the test's own
+    std::string faketime;                  // e.g. "@1992-02-14 10:00:00 x100"; empty: real time
+    std::vector<std::string> env;          // extra NAME=value entries
+    std::string stdin_file;                // when set, standard input comes from this file, not the terminal
+};
+
+class screen {
+public:
+    explicit screen(const launch& how);
+    ~screen();
+    screen(const screen&) = delete;
+    screen& operator=(const screen&) = delete;
+
+    void send(const std::string& bytes);
+
+    // Waits until a row (1-based) holds the text; false after the timeout.
+    bool wait_row(int row, const std::string& text, double seconds = 20);
+    // Waits until a row holds exactly this text.
+    bool wait_row_is(int row, const std::string& text, double seconds = 20);
+    // Waits until the whole screen holds the text somewhere.
+    bool wait_text(const std::string& text, double seconds = 20);
+    // Waits for the program to end; its wait status, or -1 on timeout.
+    int wait_exit(double seconds = 20);
+
+    std::string row(int r) const;        // 1-based, trailing blanks removed
+    std::string dump() const;            // the whole screen, for failure messages
+    cell at(int col, int row) const;     // 1-based
+    int cursor_col() const;              // 1-based
+    int cursor_row() const;
+    bool cursor_visible() const { return visible_; }
+    const std::string& stderr_text() const { return err_; }
+    // The terminal's modes as the program left them.
+    termios modes() const;
+    pid_t pid() const { return pid_; }
+    // Runs the emulator over whatever output has arrived, for up to this long.
+    void pump(double seconds);
+
+private:
+    bool wait_for(double seconds, bool (*check)(const screen&, const std::string&, int),
+                  const std::string& text, int row);
+    void feed(const char* bytes, std::size_t n);
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* vs_ = nullptr;
+    int master_ = -1;
+    int errfd_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool visible_ = true;
+    bool output_ended_ = false;
+    std::string err_;
+
+public:
+    void set_cursor_visible(bool v) { visible_ = v; }  // from the emulator
+};
+
+// The bytes of a file, or empty when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+// A fresh empty folder for one test.
+std::string scratch_dir();
+
+}  // namespace pty
