@@ -19,8 +19,9 @@ configure:
 
 run:
 	cmake -S . -B build-run -G Ninja -DGRIDPIN_TESTS=OFF >/dev/null
-	cmake --build build-run --target gridpin2
-	./build-run/gridpin2
+	cmake --build build-run --target gridpin2 gridpin3demo
+	mkdir -p build-run/maps && cp examples/demo-map build-run/maps/demo-map
+	cd build-run/maps && ../gridpin3demo
 
 test:
 	tools/test-deps

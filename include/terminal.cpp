@@ -78,6 +78,9 @@ void handle(int sig, void (*fn)(int)) {
 }  // namespace
 
 void init() {
+    // A file-size limit makes a write fail rather than end the program in
+    // the middle of a record.
+    std::signal(SIGXFSZ, SIG_IGN);
     tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (!tty) return;
     // Output post-processing stays as the user has it in both modes, so that

@@ -1,9 +1,12 @@
 #include "ptyscreen.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -78,6 +81,13 @@ screen::screen(const launch& how) {
             if (fd < 0) _exit(126);
             dup2(fd, 0);
             close(fd);
+        }
+        if (how.file_size_limit >= 0) {
+            rlimit lim = {static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+        if (how.unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
         }
         if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
         setenv("TERM", "xterm", 1);
@@ -181,9 +191,11 @@ int screen::wait_exit(double seconds) {
     double end = now() + seconds;
     while (status_ == -1) {
         int st;
-        pid_t r = waitpid(pid_, &st, WNOHANG);
+        rusage use{};
+        pid_t r = wait4(pid_, &st, WNOHANG, &use);
         if (r == pid_) {
             status_ = st;
+            max_rss_ = use.ru_maxrss;
             break;
         }
         if (now() >= end) return -1;
@@ -255,6 +267,7 @@ std::string scratch_dir() {
     const char* base = std::getenv("TMPDIR");
     std::string t = std::string(base && *base ? base : "/tmp") + "/gridpin-test-XXXXXX";
     if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
+    chmod(t.c_str(), 0777);  // an unprivileged run works in it too
     return t;
 }
 

@@ -24,7 +24,12 @@ struct launch {
     std::string faketime;                  // e.g. "@1992-02-14 10:00:00 x100"; empty: real time
     std::vector<std::string> env;          // extra NAME=value entries
     std::string stdin_file;                // when set, standard input comes from this file, not the terminal
+    bool unprivileged = false;             // when run as root, run the program as "nobody"
+    long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, as a full disk or a quota
 };
+
+// The user an unprivileged run has, for chown of its fixtures.
+constexpr unsigned nobody = 65534;
 
 class screen {
 public:
@@ -43,6 +48,8 @@ public:
     bool wait_text(const std::string& text, double seconds = 20);
     // Waits for the program to end; its wait status, or -1 on timeout.
     int wait_exit(double seconds = 20);
+    // Peak resident memory of the ended program, in KiB.
+    long max_rss_kib() const { return max_rss_; }
 
     std::string row(int r) const;        // 1-based, trailing blanks removed
     std::string dump() const;            // the whole screen, for failure messages
@@ -68,6 +75,7 @@ private:
     int errfd_ = -1;
     pid_t pid_ = -1;
     int status_ = -1;
+    long max_rss_ = 0;
     bool visible_ = true;
     bool output_ended_ = false;
     std::string err_;

@@ -1,0 +1,142 @@
+#include "mapfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "gridpin3demo.h"
+#include "maprecord.h"
+
+namespace {
+
+constexpr char map_name[] = "demo-map";
+int map_fd = -1;
+
+bool write_all(int fd, const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Where the record really goes: through a symbolic link to its target, so
+// that the link keeps pointing where it did.
+bool target_path(char (&path)[PATH_MAX]) {
+    struct stat st;
+    if (lstat(map_name, &st) != 0) {
+        if (errno != ENOENT) return false;
+        std::strcpy(path, map_name);
+        return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+        std::strcpy(path, map_name);
+        return true;
+    }
+    if (realpath(map_name, path)) return true;
+    if (errno != ENOENT) return false;
+    // A dangling link: its target is made, as writing through it would.
+    char link[PATH_MAX];
+    ssize_t n = readlink(map_name, link, sizeof link - 1);
+    if (n <= 0) return false;
+    link[n] = '\0';
+    std::strcpy(path, link);
+    return true;
+}
+
+// The folder a path lies in, for the new file and for the flush of the rename.
+void folder_of(const char* path, char (&dir)[PATH_MAX]) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) {
+        std::strcpy(dir, ".");
+    } else if (slash == path) {
+        std::strcpy(dir, "/");
+    } else {
+        std::size_t n = static_cast<std::size_t>(slash - path);
+        std::memcpy(dir, path, n);
+        dir[n] = '\0';
+    }
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool open_map() {
+    map_fd = ::open(map_name, O_RDONLY | O_CLOEXEC);
+    if (map_fd < 0) return false;
+    struct stat st;
+    if (fstat(map_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close_map();
+        return false;
+    }
+    return true;
+}
+
+void load() {
+    unsigned char record[map_record_size];
+    std::size_t got = 0;
+    while (got < map_record_size) {
+        ssize_t r = ::read(map_fd, record + got, map_record_size - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    decode_map(record, got, map);
+}
+
+void close_map() {
+    if (map_fd >= 0) ::close(map_fd);
+    map_fd = -1;
+}
+
+bool save() {
+    char path[PATH_MAX];
+    if (!target_path(path)) return false;
+    struct stat old;
+    bool exists = stat(path, &old) == 0;
+    // A file the user may not write is refused, as opening it for writing
+    // would be, though a rename could replace it.
+    if (exists && (S_ISDIR(old.st_mode) || access(path, W_OK) != 0)) return false;
+
+    char dir[PATH_MAX];
+    folder_of(path, dir);
+    char temp[PATH_MAX];
+    if (std::strlen(dir) + sizeof "/.demo-map.XXXXXX" > sizeof temp) return false;
+    std::strcpy(temp, dir);
+    std::strcat(temp, "/.demo-map.XXXXXX");
+    int fd = mkstemp(temp);
+    if (fd < 0) return false;
+
+    unsigned char record[map_record_size];
+    encode_map(map, record);
+    bool ok = fchmod(fd, exists ? (old.st_mode & 07777) : new_file_mode()) == 0;
+    if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+        (void)!fchown(fd, old.st_uid, old.st_gid);  // keeps the owner where we may
+    ok = ok && write_all(fd, record, sizeof record) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && rename(temp, path) == 0;
+    if (!ok) {
+        unlink(temp);
+        return false;
+    }
+    int dfd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);  // the rename itself reaches the disk
+        ::close(dfd);
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+// The result screen's outputs: the printer and the coordinate file.
+#include "gridpin3demo.h"
+#include "printer.h"
+#include "textfile.h"
+
+void print_result() {
+    con::prnprintf("\n\nLocation: %s.", LOC);
+    con::prnprintf("\nMap-file: demo-map");
+    con::prnprintf("\n%d degrees %d minutes %d seconds West.", point.LDX, point.LMX, point.LSX);
+    con::prnprintf("\n%d degrees %d minutes %d seconds North.\n\n\n", point.NDX, point.NMX, point.NSX);
+    con::prnend();
+}
+
+namespace {
+
+void ask_name() {
+    con::gotoxy(5, 15);
+    con::printf("Enter coordinate file name: ");
+    con::scanf("%s", cfile);
+}
+
+void blank_row(int row) {
+    con::gotoxy(5, row);
+    con::puts("                                        ");
+}
+
+}  // namespace
+
+bool file_result() {
+    if (cfile[1] == '\0') ask_name();  // a name of one character is never offered
+    con::gotoxy(5, 15);
+    con::printf("\"Enter\" to store data in: %s.         ", cfile);
+    con::gotoxy(5, 16);
+    con::puts("Any key to select new coordinate file.");
+    if (con::getch() != 13) {
+        blank_row(15);
+        blank_row(16);
+        ask_name();
+    }
+    con::gotoxy(5, 15);
+    con::printf("                                                       ");
+    con::FILE* fptr1 = con::fopen(cfile, "a");
+    // A record that cannot be stored whole is reported as one that cannot
+    // be stored at all; the file keeps only whole records.
+    bool stored = false;
+    if (fptr1) {
+        con::fprintf(fptr1, "\nLocation: %s", LOC);
+        con::fprintf(fptr1, "\nMap-file: demo-map");
+        con::fprintf(fptr1, "\nEntered: %d-%d-%d", today.da_mon, today.da_day, today.da_year);
+        con::fprintf(fptr1, "\n%d degrees %d minutes %d seconds West.", point.LDX, point.LMX, point.LSX);
+        con::fprintf(fptr1, "\n%d degrees %d minutes %d seconds North.\n", point.NDX, point.NMX, point.NSX);
+        stored = con::fclose(fptr1) == 0;
+    }
+    if (stored) return true;
+    con::printf("\n\n\n\nError writing file: %s", cfile);
+    con::sleep(3);
+    return false;
+}

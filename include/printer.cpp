@@ -1,0 +1,95 @@
+#include "printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace con {
+namespace {
+
+int printer = -1;     // where the pieces of the current printout go
+bool tried = false;   // a printer that could not be reached is not tried again within a job
+
+// Starts the spooler on the reading end of a pipe. It is started twice
+// removed, so that nothing here ever waits for it.
+int start_spooler() {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return -1;
+    pid_t child = fork();
+    if (child < 0) {
+        close(p[0]);
+        close(p[1]);
+        return -1;
+    }
+    if (child == 0) {
+        if (fork() == 0) {
+            int quiet = open("/dev/null", O_RDWR);
+            dup2(p[0], 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            setsid();  // keeps the spooler's messages and signals off the user's terminal
+            execlp("lp", "lp", "-s", "-o", "raw", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        _exit(0);
+    }
+    close(p[0]);
+    int st;
+    while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    }
+    // A spooler that is slow or gone must never hold the screen.
+    fcntl(p[1], F_SETFL, O_NONBLOCK);
+    return p[1];
+}
+
+int open_printer() {
+    const char* dest = std::getenv("GRIDPIN_PRINTER");
+    if (dest && *dest)
+        return open(dest, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    return start_spooler();
+}
+
+void send(const char* p, std::size_t n) {
+    // A reader that has gone away must not end the program.
+    struct sigaction ignore = {}, old;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    while (n > 0) {
+        ssize_t w = write(printer, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;  // not ready or not there: the piece is lost, as on paper
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+}  // namespace
+
+void prnprintf(const char* fmt, ...) {
+    if (printer < 0 && !tried) {
+        tried = true;
+        printer = open_printer();
+    }
+    if (printer < 0) return;
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (n > 0) send(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
+}
+
+void prnend() {
+    if (printer >= 0) close(printer);
+    printer = -1;
+    tried = false;
+}
+
+}  // namespace con
