@@ -11,7 +11,7 @@ void set_program_name(const char* name);  // input.cpp: names the program in its
 
 void init(const char* program_name) {
     set_program_name(program_name);
-    term::init();
+    term::init(program_name);
 }
 
 void exit(int status) {

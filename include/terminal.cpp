@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <cstring>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@ namespace term {
 namespace {
 
 bool tty = false;
+const char* program_name = "gridpin";
 termios saved;        // the user's modes, taken once before any change
 termios line_modes;
 termios key_modes;
@@ -55,7 +58,21 @@ void note_arrivals() {
         runs[nruns - 1].count += arrived;  // more switches than a typist makes
 }
 
+// The terminal itself has gone (its window closed, the line dropped), as
+// against a hang-up signal sent by someone while it is still there.
+bool terminal_gone() {
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
+}
+
 void on_fatal_signal(int sig) {
+    if (sig == SIGHUP && terminal_gone()) {
+        // The same ending as any other end of input.
+        static const char msg[] = ": end of input\n";
+        (void)!write(STDERR_FILENO, program_name, std::strlen(program_name));
+        (void)!write(STDERR_FILENO, msg, sizeof msg - 1);
+        _exit(2);
+    }
     if (tty) apply(saved);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -77,7 +94,8 @@ void handle(int sig, void (*fn)(int)) {
 
 }  // namespace
 
-void init() {
+void init(const char* name) {
+    program_name = name;
     // A file-size limit makes a write fail rather than end the program in
     // the middle of a record.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -6,7 +6,7 @@
 namespace term {
 
 // Saves the terminal's modes and installs the handlers that give them back.
-void init();
+void init(const char* program_name);
 bool is_tty();
 
 // Canonical, echoing line input, for line and word entry.

@@ -286,6 +286,22 @@ TEST(Gridpin2, SignalsGiveTheTerminalBack) {
     }
 }
 
+TEST(Gridpin2, ATerminalThatHangsUpEndsTheRunWithStatus2) {
+    for (bool at_key : {false, true}) {
+        SCOPED_TRACE(at_key ? "waiting for a key" : "waiting for a line");
+        pty::screen s(gridpin2());
+        if (at_key)
+            longitudes(s, {"73", "0", "0"}, {"73", "7", "30"}, "");
+        ASSERT_TRUE(s.wait_row(at_key ? 15 : 3, at_key ? "Hit Enter" : "Enter degrees:")) << s.dump();
+        s.pump(0.2);
+        s.hang_up();
+        int st = s.wait_exit();
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 2);
+        EXPECT_EQ(s.stderr_text(), "gridpin2: end of input\n");
+    }
+}
+
 TEST(Gridpin2, CtrlZStopsWithTheTerminalRestoredAndContinueResumes) {
     pty::screen s(gridpin2());
     termios before = s.modes();

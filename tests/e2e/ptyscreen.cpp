@@ -138,6 +138,12 @@ void screen::send(const std::string& bytes) {
     }
 }
 
+void screen::hang_up() {
+    close(master_);
+    master_ = -1;
+    output_ended_ = true;
+}
+
 void screen::pump(double seconds) {
     double end = now() + seconds;
     do {
@@ -247,7 +253,7 @@ int screen::cursor_row() const {
 
 termios screen::modes() const {
     termios t{};
-    tcgetattr(master_, &t);
+    if (master_ >= 0) tcgetattr(master_, &t);
     return t;
 }
 

@@ -39,6 +39,8 @@ public:
     screen& operator=(const screen&) = delete;
 
     void send(const std::string& bytes);
+    // Closes the terminal's far end, as a closed window or a dropped line.
+    void hang_up();
 
     // Waits until a row (1-based) holds the text; false after the timeout.
     bool wait_row(int row, const std::string& text, double seconds = 20);
