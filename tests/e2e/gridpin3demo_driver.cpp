@@ -58,3 +58,9 @@ void menu(pty::screen& s) {
 }
 
 }  // namespace g3
+
+namespace g3 {
+
+std::string box_row(int x, int l, int col, const std::string& text) { return boxed_row(x, l, col, text); }
+
+}  // namespace g3

@@ -30,3 +30,11 @@ void result_screen(pty::screen& s, const std::string& name);
 void menu(pty::screen& s);
 
 }  // namespace g3
+
+namespace g3 {
+
+// A row of a box as the screen shows it: the left border at column x, l
+// columns inside, an ASCII text starting at column col.
+std::string box_row(int x, int l, int col, const std::string& text);
+
+}  // namespace g3

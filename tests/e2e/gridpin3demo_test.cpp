@@ -1,29 +1,637 @@
 // gridpin3demo's screens and its map file, as a user meets them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "gridpin3demo_driver.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+using g3::box_row;
+
+// Offsets of the fields the arithmetic reads, and of the map width.
+constexpr std::size_t CMW = 30, ELONT = 46, SLATT = 58, RATLO = 62, RATLT = 66;
+
+std::string f32(float v) {
+    auto u = std::bit_cast<std::uint32_t>(v);
+    std::string b;
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((u >> (8 * i)) & 0xff);
+    return b;
+}
+
+std::string f32_bits(std::uint32_t u) { return f32(std::bit_cast<float>(u)); }
+
+std::string patched(std::string rec, std::size_t at, const std::string& bytes) {
+    return rec.replace(at, bytes.size(), bytes);
+}
+
+std::string hex(const std::string& b) {
+    static const char digits[] = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : b) {
+        h += digits[c >> 4];
+        h += digits[c & 15];
+        h += ' ';
+    }
+    return h;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+const std::string signoff[5] = {
+    "  GRIDPIN version 3.0, 2026, by the GRIDPIN project. ► GRIDPIN PROJECT ◄",
+    "  GRIDPIN Project, 1 Example Street, Exampletown 00000.",
+    "  This is the demonstration version, released December 2026.",
+    "  Developed with the GNU C++ compiler.",
+    "  Altering this program is not permitted.",
+};
+
+// The five sign-off lines from this row on, the maker's name set off in
+// bold (its first word also blinking).
+void expect_signoff(const pty::screen& s, int first) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(s.row(first + i), signoff[i]) << s.dump();
+    int arrow = static_cast<int>(std::string("  GRIDPIN version 3.0, 2026, by the GRIDPIN project. ").size()) + 1;
+    for (int c = arrow + 2; c <= arrow + 8; ++c) {
+        EXPECT_TRUE(s.at(c, first).bold && s.at(c, first).blink) << "column " << c;
+    }
+    for (int c = arrow + 10; c <= arrow + 16; ++c) {
+        EXPECT_TRUE(s.at(c, first).bold && !s.at(c, first).blink) << "column " << c;
+    }
+    for (int c : {arrow, arrow + 1, arrow + 9, arrow + 17, arrow + 18}) {
+        EXPECT_FALSE(s.at(c, first).bold) << "column " << c;
+    }
+}
+
+// The plot-another menu as it stands on a cleared screen.
+void expect_menu_alone(const pty::screen& s) {
+    for (int r = 1; r <= 25; ++r) {
+        switch (r) {
+            case 15: EXPECT_EQ(s.row(r), "    Plot another location?"); break;
+            case 17: EXPECT_EQ(s.row(r), "    \"S\" for same map. \"N\" for new map."); break;
+            case 18: EXPECT_EQ(s.row(r), "    \"C\" to view coordinate file."); break;
+            case 19: EXPECT_EQ(s.row(r), "    \"X\" to exit."); break;
+            default: EXPECT_EQ(s.row(r), "") << "row " << r;
+        }
+    }
+}
 
 TEST(Gridpin3demo, TheTypicalEvent) {
     g3::run r = g3::prepare();
     pty::screen s(r.how);
     ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump();
     EXPECT_FALSE(s.cursor_visible());
+    EXPECT_EQ(s.row(11), std::string(32, ' ') + "║   GRIDPIN   ║");
+    for (int c = 37; c <= 43; ++c) EXPECT_TRUE(s.at(c, 11).bold && s.at(c, 11).blink) << c;
+    EXPECT_FALSE(s.at(36, 11).bold);
+    ASSERT_TRUE(s.wait_row(19, "Version 3.0")) << s.dump();
+    EXPECT_EQ(s.at(14, 15).text, "║");
+    EXPECT_EQ(s.at(67, 15).text, "║");
+    EXPECT_EQ(s.at(15, 15).text, " ");
+    EXPECT_NE(s.at(16, 15).text, " ");
+    EXPECT_EQ(s.at(20, 19).text, "║");
+    EXPECT_EQ(s.at(60, 19).text, "║");
+
     g3::map_name(s);
-    ASSERT_TRUE(s.wait_row(6, "Description: Test quad")) << s.dump();
+    EXPECT_FALSE(s.cursor_visible());
+    for (int c = 4; c <= 23; ++c) EXPECT_TRUE(s.at(c, 3).bold) << c;
+    ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+    EXPECT_EQ(s.row(2), " ╔" + repeat("═", 50) + "╗");
+    EXPECT_EQ(s.row(3), box_row(2, 50, 4, "Enter map file name: demo"));
+    EXPECT_FALSE(s.at(25, 3).bold);
+    EXPECT_EQ(s.row(6), box_row(2, 50, 4, "Description: Test quad"));
+    EXPECT_EQ(s.row(9), box_row(2, 50, 4, "\"Enter\" to continue,"));
+    EXPECT_EQ(s.row(10), box_row(2, 50, 4, "any key to re-enter."));
+    EXPECT_EQ(s.row(11), " ╚" + repeat("═", 50) + "╝");
     g3::accept_map(s);
-    g3::location(s, "Test point", "275", "200");
+
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+    EXPECT_EQ(s.row(2), " ╔" + repeat("═", 11) + " Enter Location Data " + repeat("═", 12) + "╗");
+    EXPECT_EQ(s.row(12), " ╚" + repeat("═", 44) + "╝");
+    g3::location(s, "Test point", "275", "200", "");
+    EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: Test point"));
+    EXPECT_EQ(s.row(6), box_row(2, 44, 5, "Enter measurements for desired location."));
+    for (int c = 5; c <= 44; ++c) EXPECT_TRUE(s.at(c, 6).bold) << c;
+    EXPECT_EQ(s.row(7), box_row(2, 44, 5, "Distance from South margin: 275"));
+    EXPECT_EQ(s.row(8), box_row(2, 44, 5, "Distance from East margin: 200"));
+    EXPECT_EQ(s.row(10), box_row(2, 44, 5, "\"Enter\" to continue,"));
+    EXPECT_FALSE(s.cursor_visible());
+    s.send("\r");
+
     g3::result_screen(s, "Test point");
+    EXPECT_EQ(s.row(2), " ╔" + repeat("═", 60) + "╗");
+    EXPECT_EQ(s.row(4), box_row(2, 60, 5, "Location: Test point."));
+    for (int c = 15; c <= 24; ++c) EXPECT_TRUE(s.at(c, 4).bold) << c;
+    EXPECT_FALSE(s.at(14, 4).bold);
+    EXPECT_FALSE(s.at(25, 4).bold);
+    EXPECT_EQ(s.row(5), box_row(2, 60, 5, "Map-file: demo-map"));
     EXPECT_EQ(s.row(8), " ║  73 degrees 3 minutes 45 seconds West.                     ║");
     EXPECT_EQ(s.row(9), " ║  43 degrees 3 minutes 44 seconds North.                    ║");
+    EXPECT_EQ(s.row(12), box_row(2, 60, 5, "Output coordinates? \"P\" to printer"));
+    EXPECT_EQ(s.row(13), box_row(2, 60, 5, "\"F\" to file, any key to continue."));
+    EXPECT_EQ(s.row(20), " ╚" + repeat("═", 60) + "╝");
+    // The map file is written before the result is shown.
+    EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), g3::example_map());
+
     s.send(" ");
     g3::menu(s);
+    // Drawn onto the result, inside its box; row 16 keeps what it had.
+    EXPECT_EQ(s.row(8), " ║  73 degrees 3 minutes 45 seconds West.                     ║");
+    EXPECT_EQ(s.row(15), box_row(2, 60, 5, "Plot another location? "));
+    EXPECT_EQ(s.row(16), box_row(2, 60, 5, ""));
+    EXPECT_EQ(s.row(17), box_row(2, 60, 5, "\"S\" for same map. \"N\" for new map."));
+    EXPECT_EQ(s.row(18), box_row(2, 60, 5, "\"C\" to view coordinate file."));
+    EXPECT_EQ(s.row(19), box_row(2, 60, 5, "\"X\" to exit."));
+
     s.send("x");
     EXPECT_EQ(s.wait_exit(), 0);
+    // The sign-off follows the menu without a clear: three line ends after
+    // row 19, five lines, two line ends, the screen scrolling up by three.
+    expect_signoff(s, 19);
+    EXPECT_EQ(s.row(16), box_row(2, 60, 5, "\"X\" to exit."));
+    EXPECT_EQ(s.row(17), " ╚" + repeat("═", 60) + "╝");
+    EXPECT_EQ(s.row(24), "");
+    EXPECT_EQ(s.row(25), "");
+    EXPECT_EQ(s.cursor_row(), 25);
+    EXPECT_EQ(s.cursor_col(), 1);
     EXPECT_FALSE(s.cursor_visible());
+    EXPECT_EQ(s.stderr_text(), "");
     EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), g3::example_map());
+}
+
+TEST(Gridpin3demo, SameMapAgainAndANewMapReadAnew) {
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    g3::map_name(s);
+    g3::accept_map(s);
+    g3::location(s, "First", "275", "200");
+    g3::result_screen(s, "First");
+    s.send("q");
+    g3::menu(s);
+    s.send("s");
+    g3::location(s, "Corner", "550", "400");
+    g3::result_screen(s, "Corner");
+    EXPECT_EQ(s.row(8), box_row(2, 60, 5, "73 degrees 7 minutes 30 seconds West."));
+    EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 7 minutes 29 seconds North."));
+    s.send(" ");
+    g3::menu(s);
+
+    // Another map in the same file: "N" reads it again.
+    std::string other = patched(patched(g3::example_map(), 0, std::string("Other quad\0", 11)), RATLO, f32(2.25f));
+    pty::write_file(r.dir + "/demo-map", other);
+    s.send("n");
+    g3::map_name(s, "whatever");
+    ASSERT_TRUE(s.wait_row(6, "Description: Other quad")) << s.dump();
+    g3::accept_map(s);
+    g3::location(s, "Third", "275", "200");
+    g3::result_screen(s, "Third");
+    EXPECT_EQ(s.row(8), box_row(2, 60, 5, "73 degrees 7 minutes 30 seconds West."));
+    EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 3 minutes 44 seconds North."));
+    EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), other);
+    s.send(" ");
+    g3::menu(s);
+    s.send("X");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(Gridpin3demo, PlotAnotherMenuKeys) {
+    struct key_case {
+        std::string key;
+        int row;               // where the next screen shows itself
+        std::string text;
+    };
+    for (const key_case& k : {key_case{"S", 4, "Location name:"}, key_case{"s", 4, "Location name:"},
+                              key_case{"N", 3, "Enter map file name:"},
+                              key_case{"n", 3, "Enter map file name:"}}) {
+        SCOPED_TRACE(k.key);
+        g3::run r = g3::prepare();
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "P", "275", "200");
+        g3::result_screen(s, "P");
+        s.send(" ");
+        g3::menu(s);
+        s.send(k.key);
+        ASSERT_TRUE(s.wait_row(k.row, k.text)) << s.dump();
+        EXPECT_EQ(s.row(15), "") << "the screen was cleared";
+        EXPECT_EQ(s.dump().find("Map-file:"), std::string::npos);
+    }
+    for (std::string key : {"X", "x"}) {
+        SCOPED_TRACE(key);
+        g3::run r = g3::prepare();
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "P", "275", "200");
+        g3::result_screen(s, "P");
+        s.send(" ");
+        g3::menu(s);
+        s.send(key);
+        EXPECT_EQ(s.wait_exit(), 0);
+        expect_signoff(s, 19);
+        EXPECT_FALSE(s.cursor_visible());
+    }
+}
+
+TEST(Gridpin3demo, AnyOtherKeyShowsTheMenuAloneAndItsKeysStillWork) {
+    // An arrow key is two key codes (0 and its scan code), neither a menu letter.
+    for (std::string key : {"q", " ", "\r", "1", "\033[A"}) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        g3::run r = g3::prepare();
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "P", "275", "200");
+        g3::result_screen(s, "P");
+        s.send(" ");
+        g3::menu(s);
+        s.send(key);
+        ASSERT_TRUE(s.wait_row_is(2, "")) << s.dump();
+        ASSERT_TRUE(s.wait_row(19, "\"X\" to exit.")) << s.dump();
+        s.pump(0.1);
+        expect_menu_alone(s);
+        EXPECT_FALSE(s.cursor_visible());
+        s.send("z");  // once more: still alone, nothing echoed
+        s.pump(0.2);
+        expect_menu_alone(s);
+        s.send("s");
+        g3::location(s, "Again", "550", "400");
+        g3::result_screen(s, "Again");
+        EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 7 minutes 29 seconds North."));
+        s.send(" ");
+        g3::menu(s);
+        s.send("q");
+        ASSERT_TRUE(s.wait_row_is(4, "")) << s.dump();
+        ASSERT_TRUE(s.wait_row(19, "\"X\" to exit.")) << s.dump();
+        s.send("x");
+        EXPECT_EQ(s.wait_exit(), 0);
+        expect_signoff(s, 19);
+    }
+}
+
+TEST(Gridpin3demo, RejectedConfirmationsAskAgainAndReadTheFileAgain) {
+    // A shorter file read over a record replaces only its first bytes.
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    g3::map_name(s, "first");
+    ASSERT_TRUE(s.wait_row(6, "Description: Test quad")) << s.dump();
+    std::string shorter("Short map\0", 10);
+    pty::write_file(r.dir + "/demo-map", shorter);
+    g3::accept_map(s, "x");
+    ASSERT_TRUE(s.wait_row_is(3, box_row(2, 50, 4, "Enter map file name: "))) << s.dump();
+    EXPECT_EQ(s.row(6), box_row(2, 50, 4, ""));
+    g3::map_name(s, "second");
+    ASSERT_TRUE(s.wait_row(6, "Description: Short map")) << s.dump();
+    g3::accept_map(s);
+
+    g3::location(s, "Rejected", "1", "2", " ");
+    ASSERT_TRUE(s.wait_row_is(4, box_row(2, 44, 5, "Location name: "))) << s.dump();
+    EXPECT_EQ(s.row(7), box_row(2, 44, 5, ""));
+    g3::location(s, "Kept", "275", "200");
+    g3::result_screen(s, "Kept");
+    EXPECT_EQ(s.row(8), box_row(2, 60, 5, "73 degrees 3 minutes 45 seconds West."));
+    EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 3 minutes 44 seconds North."));
+    EXPECT_EQ(s.dump().find("Rejected"), std::string::npos);
+    EXPECT_EQ(hex(pty::read_file(r.dir + "/demo-map")), hex(patched(g3::example_map(), 0, shorter)));
+}
+
+TEST(Gridpin3demo, MissingMapFileSignsOff) {
+    struct missing {
+        std::string what;
+        std::function<void(const std::string&)> arrange;
+        bool unprivileged;
+    };
+    for (const missing& m :
+         {missing{"absent", [](const std::string&) {}, false},
+          missing{"a folder", [](const std::string& d) { fs::create_directory(d + "/demo-map"); }, false},
+          missing{"unreadable",
+                  [](const std::string& d) {
+                      pty::write_file(d + "/demo-map", g3::example_map());
+                      chmod((d + "/demo-map").c_str(), 0200);
+                  },
+                  true}}) {
+        SCOPED_TRACE(m.what);
+        g3::run r = g3::prepare(false);
+        m.arrange(r.dir);
+        r.how.unprivileged = m.unprivileged;
+        // A slower clock, so that the messages stay up long enough to be seen.
+        r.how.faketime = "@1992-02-14 10:00:00 x10";
+        pty::screen s(r.how);
+        g3::map_name(s, "demo-map");
+        ASSERT_TRUE(s.wait_row(7, "Demonstration terminated.")) << s.dump();
+        EXPECT_EQ(s.row(3), box_row(2, 50, 4, "Enter map file name: demo-map"));
+        EXPECT_EQ(s.row(5), box_row(2, 50, 4, "Demo-map not on drive."));
+        EXPECT_EQ(s.row(7), box_row(2, 50, 4, "Demonstration terminated."));
+        EXPECT_EQ(s.row(6), box_row(2, 50, 4, ""));
+        EXPECT_EQ(s.row(9), box_row(2, 50, 4, ""));
+        EXPECT_EQ(s.wait_exit(), 0);
+        for (int row = 1; row <= 3; ++row) EXPECT_EQ(s.row(row), "") << s.dump();
+        expect_signoff(s, 4);
+        for (int row = 9; row <= 25; ++row) EXPECT_EQ(s.row(row), "") << s.dump();
+        EXPECT_EQ(s.cursor_row(), 10);
+        EXPECT_FALSE(s.cursor_visible());
+        EXPECT_EQ(s.stderr_text(), "");
+    }
+}
+
+// After a failed save the menu stands below the location-entry box, its
+// first line over the message that started at column 1 of row 15.
+void expect_failed_save(pty::screen& s, const std::string& name) {
+    ASSERT_TRUE(s.wait_row(19, "\"X\" to exit.")) << s.dump();
+    s.pump(0.1);
+    EXPECT_EQ(s.row(2), " ╔" + repeat("═", 11) + " Enter Location Data " + repeat("═", 12) + "╗");
+    EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: " + name));
+    EXPECT_EQ(s.row(12), " ╚" + repeat("═", 44) + "╝");
+    EXPECT_EQ(s.row(13), "");
+    EXPECT_EQ(s.row(14), "");
+    EXPECT_EQ(s.row(15), "ErroPlot another location? p");
+    EXPECT_EQ(s.row(16), "");
+    EXPECT_EQ(s.row(17), "    \"S\" for same map. \"N\" for new map.");
+    EXPECT_EQ(s.row(19), "    \"X\" to exit.");
+    EXPECT_EQ(s.dump().find("Map-file:"), std::string::npos);
+    EXPECT_FALSE(s.cursor_visible());
+}
+
+TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
+    struct unwritable {
+        std::string what;
+        std::function<void(g3::run&)> arrange;
+    };
+    for (const unwritable& u :
+         {unwritable{"read-only file",
+                     [](g3::run& r) {
+                         chmod((r.dir + "/demo-map").c_str(), 0444);
+                         r.how.unprivileged = true;
+                     }},
+          unwritable{"folder the user may not write",
+                     [](g3::run& r) {
+                         chmod((r.dir + "/demo-map").c_str(), 0666);
+                         chmod(r.dir.c_str(), 0555);
+                         r.how.unprivileged = true;
+                     }},
+          unwritable{"disk that fills", [](g3::run& r) { r.how.file_size_limit = 50; }}}) {
+        SCOPED_TRACE(u.what);
+        g3::run r = g3::prepare();
+        // A different size than the record the save would write, so that a
+        // file cut short or replaced shows.
+        std::string before = g3::example_map() + std::string(10, '\x5a');
+        pty::write_file(r.dir + "/demo-map", before);
+        u.arrange(r);
+        mode_t mode = mode_of(r.dir + "/demo-map");
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "Unsaved", "275", "200");
+        expect_failed_save(s, "Unsaved");
+        // Every location fails the same way.
+        s.send("S");
+        g3::location(s, "Again", "550", "400");
+        expect_failed_save(s, "Again");
+        s.send("x");
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_EQ(s.stderr_text(), "");
+        EXPECT_EQ(hex(pty::read_file(r.dir + "/demo-map")), hex(before));
+        EXPECT_EQ(mode_of(r.dir + "/demo-map"), mode);
+        EXPECT_EQ(entries(r.dir), std::vector<std::string>{"demo-map"}) << "nothing left beside it";
+        chmod(r.dir.c_str(), 0777);
+    }
+}
+
+TEST(Gridpin3demo, MapFileReplacedByAFolderFailsTheSave) {
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    g3::map_name(s);
+    g3::accept_map(s);
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+    fs::remove(r.dir + "/demo-map");
+    fs::create_directory(r.dir + "/demo-map");
+    g3::location(s, "Nowhere", "275", "200");
+    expect_failed_save(s, "Nowhere");
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(fs::is_directory(r.dir + "/demo-map"));
+    EXPECT_TRUE(fs::is_empty(r.dir + "/demo-map"));
+    EXPECT_EQ(entries(r.dir), std::vector<std::string>{"demo-map"});
+}
+
+TEST(Gridpin3demo, MapFileBytesAfterOneLocation) {
+    std::string example = g3::example_map();
+    std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    struct record_case {
+        std::string what;
+        std::string file;
+        std::string description;  // as map selection shows it
+        std::string south, east, west_line, north_line;
+        std::string after;        // the file after the location
+    };
+    std::vector<record_case> cases = {
+        {"bytes after the description's end carried", patched(example, 10, "left over, kept"), "Test quad", "275",
+         "200", "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North.",
+         patched(example, 10, "left over, kept")},
+        {"200 bytes", example + std::string(82, '\xab'), "Test quad", "275", "200",
+         "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North.", example},
+        // Only ELONT made it into the record; the ratios and SLATT are zero.
+        {"50 bytes", example.substr(0, 50), "Test quad", "275", "200", "73 degrees 0 minutes 0 seconds West.",
+         "0 degrees 0 minutes 0 seconds North.", example.substr(0, 50) + std::string(68, '\0')},
+        // A description without its end shows its 30 bytes, not the width after it.
+        {"description without its end", patched(patched(example, 0, thirty), CMW, f32(1.1f)), thirty, "275", "200",
+         "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North.",
+         patched(patched(example, 0, thirty), CMW, f32(1.1f))},
+        // Results follow the stored ratios and boundaries, not the degree fields.
+        {"stored fields that disagree",
+         patched(patched(patched(example, RATLO, f32(2.25f)), RATLT, f32(2.0f)), SLATT, f32(158400.0f)), "Test quad",
+         "100", "200", "73 degrees 7 minutes 30 seconds West.", "44 degrees 3 minutes 20 seconds North.",
+         patched(patched(patched(example, RATLO, f32(2.25f)), RATLT, f32(2.0f)), SLATT, f32(158400.0f))},
+    };
+    for (const record_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g3::run r = g3::prepare();
+        pty::write_file(r.dir + "/demo-map", c.file);
+        pty::screen s(r.how);
+        g3::map_name(s);
+        ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+        EXPECT_EQ(s.row(6), box_row(2, 50, 4, "Description: " + c.description));
+        g3::accept_map(s);
+        g3::location(s, "P", c.south, c.east);
+        g3::result_screen(s, "P");
+        EXPECT_EQ(s.row(8), box_row(2, 60, 5, c.west_line));
+        EXPECT_EQ(s.row(9), box_row(2, 60, 5, c.north_line));
+        EXPECT_EQ(hex(pty::read_file(r.dir + "/demo-map")), hex(c.after));
+        s.send(" ");
+        g3::menu(s);
+        s.send("x");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+TEST(Gridpin3demo, TheSaveKeepsPermissionBits) {
+    for (mode_t mode : {0640, 0666, 0604}) {
+        SCOPED_TRACE(mode);
+        g3::run r = g3::prepare();
+        pty::write_file(r.dir + "/demo-map", g3::example_map() + "tail");
+        chmod((r.dir + "/demo-map").c_str(), mode);
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "P", "275", "200");
+        g3::result_screen(s, "P");
+        EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), g3::example_map());
+        EXPECT_EQ(mode_of(r.dir + "/demo-map"), mode);
+    }
+}
+
+TEST(Gridpin3demo, ALinkNamedDemoMapStaysALink) {
+    g3::run r = g3::prepare(false);
+    fs::create_directory(r.dir + "/maps");
+    pty::write_file(r.dir + "/maps/quad", g3::example_map() + std::string(20, '\x01'));
+    chmod((r.dir + "/maps/quad").c_str(), 0640);
+    fs::create_symlink("maps/quad", r.dir + "/demo-map");
+    pty::screen s(r.how);
+    g3::map_name(s);
+    g3::accept_map(s);
+    g3::location(s, "P", "275", "200");
+    g3::result_screen(s, "P");
+    ASSERT_TRUE(fs::is_symlink(r.dir + "/demo-map"));
+    EXPECT_EQ(fs::read_symlink(r.dir + "/demo-map"), "maps/quad");
+    EXPECT_EQ(hex(pty::read_file(r.dir + "/maps/quad")), hex(g3::example_map()));
+    EXPECT_EQ(mode_of(r.dir + "/maps/quad"), 0640u);
+    EXPECT_EQ(entries(r.dir + "/maps"), std::vector<std::string>{"quad"});
+}
+
+TEST(Gridpin3demo, TwoNumbersOnTheSouthLine) {
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    g3::map_name(s);
+    g3::accept_map(s);
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+    s.send("Both\r");
+    ASSERT_TRUE(s.wait_row(7, "Distance from South margin:")) << s.dump();
+    s.send("275 200\r");
+    // The East prompt takes the second number without waiting.
+    ASSERT_TRUE(s.wait_row(11, "any key to re-enter.")) << s.dump();
+    EXPECT_EQ(s.row(7), box_row(2, 44, 5, "Distance from South margin: 275 200"));
+    EXPECT_EQ(s.row(8), box_row(2, 44, 5, "Distance from East margin:"));
+    s.send("\r");
+    g3::result_screen(s, "Both");
+    EXPECT_EQ(s.row(8), box_row(2, 60, 5, "73 degrees 3 minutes 45 seconds West."));
+    EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 3 minutes 44 seconds North."));
+}
+
+TEST(Gridpin3demo, WordsLeftOnALineNeverBecomeTheLocationName) {
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    g3::map_name(s, "demo second");
+    ASSERT_TRUE(s.wait_row(6, "Description: Test quad")) << s.dump();
+    g3::accept_map(s);
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+    s.pump(0.3);
+    EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: ")) << "waits for a line of its own";
+    EXPECT_EQ(s.row(7), box_row(2, 44, 5, ""));
+    g3::location(s, "Named", "275", "200 extra");
+    g3::result_screen(s, "Named");
+    s.send(" ");
+    g3::menu(s);
+    // The word left after the East distance feeds the map file prompt.
+    s.send("n");
+    ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+    EXPECT_EQ(s.row(6), box_row(2, 50, 4, "Description: Test quad"));
+    g3::accept_map(s);
+    g3::location(s, "Second", "550", "400");
+    g3::result_screen(s, "Second");
+    EXPECT_EQ(s.dump().find("extra"), std::string::npos);
+}
+
+TEST(Gridpin3demo, StoredValueThatIsNotANumberEndsWithTheFault) {
+    std::string example = g3::example_map();
+    struct fault_case {
+        std::string what;
+        std::string file;
+    };
+    for (const fault_case& f :
+         {fault_case{"RATLO not a number", patched(example, RATLO, f32_bits(0x7fc00000))},
+          fault_case{"RATLT infinite", patched(example, RATLT, f32_bits(0x7f800000))},
+          fault_case{"ELONT not a number", patched(example, ELONT, f32_bits(0xffc00000))},
+          fault_case{"SLATT beyond truncation", patched(example, SLATT, f32(3e38f))},
+          fault_case{"product beyond truncation", patched(example, RATLO, f32(3e38f))}}) {
+        SCOPED_TRACE(f.what);
+        g3::run r = g3::prepare();
+        pty::write_file(r.dir + "/demo-map", f.file);
+        pty::screen s(r.how);
+        termios before = s.modes();
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "P", "275", "200");
+        int st = s.wait_exit();
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 3);
+        EXPECT_EQ(s.stderr_text(), "Floating point error: Domain.\nAbnormal program termination\r\n");
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+        EXPECT_EQ(s.dump().find("Map-file:"), std::string::npos);
+        EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: P"));
+        EXPECT_FALSE(s.cursor_visible());
+        EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), f.file);
+    }
+}
+
+TEST(Gridpin3demo, ADescriptionIsShownAndNeverObeyed) {
+    g3::run r = g3::prepare();
+    std::string file = patched(g3::example_map(), 0, std::string("\x1b[2J\x1b]2;x\x07\0", 12));
+    pty::write_file(r.dir + "/demo-map", file);
+    pty::screen s(r.how);
+    g3::map_name(s);
+    ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+    EXPECT_EQ(s.row(6).rfind(" ║ Description: ←[2J←]2;x•", 0), 0u) << s.dump();
+    EXPECT_EQ(s.at(53, 6).text, "║");
+    EXPECT_EQ(s.at(27, 6).text, " ");
+    EXPECT_EQ(s.row(3), box_row(2, 50, 4, "Enter map file name: demo"));
+    EXPECT_EQ(s.row(2), " ╔" + repeat("═", 50) + "╗");
+    g3::accept_map(s);
+    g3::location(s, "P", "275", "200");
+    g3::result_screen(s, "P");
+    EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 3 minutes 44 seconds North."));
+    EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), file);
+}
+
+TEST(Gridpin3demo, AWholeRunScriptedFromAFile) {
+    // Keys are bytes of the stream, a line feed being Enter; a key takes the
+    // byte after the line its word entry left.
+    g3::run r = g3::prepare();
+    pty::write_file(r.dir + "/answers", "demo\n\nRejected\n275\n200\nx" "Kept\n550 400\n\n x");
+    r.how.stdin_file = r.dir + "/answers";
+    pty::screen s(r.how);
+    EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+    EXPECT_EQ(s.stderr_text(), "");
+    EXPECT_EQ(hex(pty::read_file(r.dir + "/demo-map")), hex(g3::example_map()));
+    EXPECT_NE(s.dump().find("Location: Kept."), std::string::npos) << s.dump();
+    EXPECT_NE(s.dump().find("43 degrees 7 minutes 29 seconds North."), std::string::npos) << s.dump();
+    EXPECT_NE(s.dump().find("Plot another location?"), std::string::npos) << s.dump();
+    EXPECT_NE(s.dump().find(signoff[4]), std::string::npos) << s.dump();
 }
 
 }  // namespace
