@@ -67,15 +67,39 @@ void calc(float ELONT, float WLONT, float NLATT, float SLATT, float CMW, float C
     RATLT = store(quotient(LATT, CMH));
 }
 
+namespace {
+
+// Below 2^29 a distance times a 24-bit significand fits the 53 bits of a
+// double exactly, and below 2^63 its truncation fits 64 bits: then double
+// arithmetic gives the same products as long double, far more cheaply. That
+// is every real map, for batch measurement of millions of points.
+constexpr double short_distance = 536870912.0;  // 2^29
+constexpr double int64_range = 9223372036854775808.0;  // 2^63
+
+bool short_way(std::int32_t d, float ratio) {
+    return std::fabs(static_cast<double>(d)) < short_distance &&
+           std::fabs(static_cast<double>(ratio)) < int64_range / short_distance;  // false for NaN
+}
+
+std::int32_t product(std::int32_t d, float ratio) {
+    if (short_way(d, ratio)) return low32(static_cast<std::int64_t>(static_cast<double>(d) * ratio));
+    return low32(truncate(static_cast<wide>(d) * ratio));
+}
+
+std::int32_t boundary(float b) {
+    if (std::fabs(static_cast<double>(b)) < int64_range) return low32(static_cast<std::int64_t>(b));
+    return low32(truncate(b));
+}
+
+}  // namespace
+
 void locate(location& p, float RATLO, float RATLT, float ELONT, float SLATT) {
     // The fraction of the product and that of the boundary are dropped one
     // by one; their sum is never carried into the result.
-    std::int32_t w = low32(truncate(static_cast<wide>(p.HOMW) * RATLO));
-    std::int32_t h = low32(truncate(static_cast<wide>(p.HOMH) * RATLT));
-    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(w) +
-                                  static_cast<std::uint32_t>(low32(truncate(ELONT))));
-    h = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) +
-                                  static_cast<std::uint32_t>(low32(truncate(SLATT))));
+    std::int32_t w = product(p.HOMW, RATLO);
+    std::int32_t h = product(p.HOMH, RATLT);
+    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(boundary(ELONT)));
+    h = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) + static_cast<std::uint32_t>(boundary(SLATT)));
     p.HOMW = w;
     p.HOMH = h;
     degrees_minutes_seconds(p.HOMW, p.L1, p.LDX, p.LMX, p.LSX);

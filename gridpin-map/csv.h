@@ -1,0 +1,49 @@
+#pragma once
+// A streaming reader of RFC 4180 records: constant memory whatever the input's
+// length, fields handed out as views into its buffer.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gpmap {
+
+class csv_reader {
+public:
+    static constexpr std::size_t kept_fields = 3;
+    // The longest record taken; a longer one is an error rather than memory
+    // without bound.
+    static constexpr std::size_t max_record = std::size_t{1} << 20;
+
+    struct record {
+        std::string_view field[kept_fields];  // the first fields, unquoted
+        std::size_t fields = 0;              // how many the record has
+        long line = 0;                       // the line it starts on
+    };
+
+    // Reads from fd (not closed); name is how errors refer to the input.
+    csv_reader(int fd, std::string name);
+
+    // The next record, valid until the next call; false at the end of input.
+    // Throws failure (status 1) naming the line of a malformed record.
+    bool next(record& r);
+
+    const std::string& name() const { return name_; }
+
+private:
+    enum class outcome { done, more, end };
+    outcome parse(record& r);
+    void fill();
+    [[noreturn]] void malformed(long line, const std::string& problem) const;
+
+    int fd_;
+    std::string name_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool eof_ = false;
+    long line_ = 1;
+    std::string unquoted_[kept_fields];  // quoted fields with doubled quotes
+};
+
+}  // namespace gpmap

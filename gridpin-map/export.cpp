@@ -1,0 +1,187 @@
+// export: the records of a coordinate file, in the three output formats.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "commands.h"
+#include "failure.h"
+#include "text.h"
+#include "wholenumber.h"
+
+namespace gpmap {
+
+namespace {
+
+// Lines as the programs' text mode reads them: a carriage return is dropped
+// wherever it stands and a 0x1a byte ends the file.
+class text_lines {
+public:
+    static constexpr std::size_t max_line = 4096;
+
+    text_lines(int fd, std::string name) : fd_(fd), name_(std::move(name)), buf_(new char[size]) {}
+
+    // The next line without its line feed; false at the end of the file.
+    bool next(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_ && !fill()) {
+                number_ += any;
+                return any;
+            }
+            char c = buf_[pos_++];
+            if (c == '\r') continue;
+            if (c == '\x1a') {
+                ended_ = true;
+                pos_ = end_;
+                number_ += any;
+                return any;
+            }
+            any = true;
+            if (c == '\n') break;
+            if (line.size() == max_line)
+                throw failure(status_bad_data, name_,
+                              "line " + std::to_string(number_ + 1) + ": longer than any coordinate file line");
+            line.push_back(c);
+        }
+        ++number_;
+        return true;
+    }
+    long number() const { return number_; }
+
+private:
+    static constexpr std::size_t size = 1 << 16;
+    bool fill() {
+        if (ended_) return false;
+        for (;;) {
+            ssize_t n = ::read(fd_, buf_.get(), size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
+            pos_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            if (n == 0) ended_ = true;
+            return n > 0;
+        }
+    }
+
+    int fd_;
+    std::string name_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t pos_ = 0, end_ = 0;
+    bool ended_ = false;
+    long number_ = 0;
+};
+
+// Takes a whole number from the front of s up to the next blank or the end.
+bool take_number(std::string_view& s, std::int64_t& v, char until) {
+    std::size_t n = s.find(until);
+    std::int32_t x;
+    if (!whole_number(s.substr(0, n), x)) return false;
+    v = x;
+    s.remove_prefix(n == std::string_view::npos ? s.size() : n);
+    return true;
+}
+
+bool take(std::string_view& s, std::string_view word) {
+    if (!s.starts_with(word)) return false;
+    s.remove_prefix(word.size());
+    return true;
+}
+
+// "D degrees M minutes S seconds West." (or "North.").
+bool result_line(std::string_view s, std::string_view label, std::int64_t& d, std::int64_t& m, std::int64_t& sec) {
+    return take_number(s, d, ' ') && take(s, " degrees ") && take_number(s, m, ' ') && take(s, " minutes ") &&
+           take_number(s, sec, ' ') && take(s, " seconds ") && take(s, label) && s.empty();
+}
+
+bool leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// "Entered: M-D-YYYY" to "YYYY-MM-DD".
+bool entered_date(std::string_view s, char (&iso)[11]) {
+    std::int64_t mon, day, year;
+    if (!take(s, "Entered: ") || !take_number(s, mon, '-') || !take(s, "-") || !take_number(s, day, '-') ||
+        !take(s, "-") || !take_number(s, year, '\0') || !s.empty())
+        return false;
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || mon < 1 || mon > 12 || day < 1) return false;
+    if (day > days[mon - 1] + (mon == 2 && leap(year))) return false;
+    auto digits = [&](int at, std::int64_t v, int width) {
+        for (int i = width - 1; i >= 0; --i) iso[at + i] = static_cast<char>('0' + v % 10), v /= 10;
+    };
+    digits(0, year, 4);
+    iso[4] = '-';
+    digits(5, mon, 2);
+    iso[7] = '-';
+    digits(8, day, 2);
+    iso[10] = '\0';
+    return true;
+}
+
+}  // namespace
+
+int run_export(const std::string& coord_file, format f) {
+    int fd = ::open(coord_file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw failure(status_bad_data, coord_file, std::string("cannot open: ") + std::strerror(errno));
+    struct closer {
+        int fd;
+        ~closer() { ::close(fd); }
+    } close_it{fd};
+
+    text_lines lines(fd, coord_file);
+    outbuf out(1, "standard output");
+    point_writer writer(out, f, true);
+    writer.begin();
+
+    std::string line, name;
+    auto bad = [&](long at, const std::string& problem) {
+        throw failure(status_bad_data, coord_file, "line " + std::to_string(at) + ": " + problem);
+    };
+    // Each record is an empty line and five lines of text.
+    static const char* const expected[] = {
+        "the empty line that starts a record",
+        "\"Location: \" and the name",
+        "\"Map-file: \" and the map's name",
+        "\"Entered: \" and the date as month-day-year",
+        "the longitude line \"D degrees M minutes S seconds West.\"",
+        "the latitude line \"D degrees M minutes S seconds North.\"",
+    };
+    while (lines.next(line)) {
+        long start = lines.number();
+        point_row p{};
+        char iso[11];
+        for (int i = 0;; ++i) {
+            std::string_view s = line;
+            bool ok = false;
+            switch (i) {
+                case 0: ok = s.empty(); break;
+                case 1:
+                    ok = take(s, "Location: ");
+                    name.clear();
+                    cp437_to_utf8(s, name);
+                    break;
+                case 2: ok = s.starts_with("Map-file: "); break;
+                case 3: ok = entered_date(s, iso); break;
+                case 4: ok = result_line(s, "West.", p.west_d, p.west_m, p.west_s); break;
+                case 5: ok = result_line(s, "North.", p.north_d, p.north_m, p.north_s); break;
+            }
+            if (!ok) bad(lines.number(), "expected " + std::string(expected[i]) + " (record from line " +
+                                             std::to_string(start) + ")");
+            if (i == 5) break;
+            if (!lines.next(line))
+                bad(lines.number() + 1, "the record from line " + std::to_string(start) + " ends early: expected " +
+                                            expected[i + 1]);
+        }
+        p.name = name;
+        p.date = iso;
+        p.west_total = p.west_d * 3600 + p.west_m * 60 + p.west_s;
+        p.north_total = p.north_d * 3600 + p.north_m * 60 + p.north_s;
+        writer.row(p);
+    }
+    writer.end();
+    return status_ok;
+}
+
+}  // namespace gpmap

@@ -1,0 +1,107 @@
+// locate: points measured on a map, read as CSV, written with their West
+// longitude and North latitude.
+#include "arith.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "commands.h"
+#include "csv.h"
+#include "failure.h"
+#include "mapfile.h"
+#include "maprecord.h"
+#include "text.h"
+#include "wholenumber.h"
+
+namespace gpmap {
+
+namespace {
+
+bool same_word(std::string_view a, std::string_view word) {
+    if (a.size() != word.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != word[i]) return false;
+    return true;
+}
+
+bool is_header(const csv_reader::record& r) {
+    return r.fields == 3 && same_word(r.field[0], "name") && same_word(r.field[1], "south") &&
+           same_word(r.field[2], "east");
+}
+
+struct input_file {
+    int fd;
+    std::string name;
+    explicit input_file(const std::string& path) {
+        if (path == "-") {
+            fd = 0;
+            name = "standard input";
+            return;
+        }
+        name = path;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw failure(status_bad_data, path, std::string("cannot open: ") + std::strerror(errno));
+    }
+    ~input_file() {
+        if (fd > 0) ::close(fd);
+    }
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+};
+
+}  // namespace
+
+int run_locate(const std::string& map_file, const std::string& input, format f) {
+    loaded_map lm = read_map_file(map_file);
+    if (lm.length != map_record_size)
+        throw failure(status_bad_data, map_file,
+                      std::to_string(lm.length) + " bytes long, not a " + std::to_string(map_record_size) +
+                          "-byte map record");
+    const mapdata& m = lm.map;
+
+    input_file in(input);
+    csv_reader reader(in.fd, in.name);
+    outbuf out(1, "standard output");
+    point_writer writer(out, f, false);
+    writer.begin();
+
+    auto bad = [&](long line, const std::string& problem) {
+        throw failure(status_bad_data, in.name, "line " + std::to_string(line) + ": " + problem);
+    };
+
+    csv_reader::record r;
+    bool first = true;
+    while (reader.next(r)) {
+        if (first && is_header(r)) {
+            first = false;
+            continue;
+        }
+        first = false;
+        if (r.fields != 3)
+            bad(r.line, std::string(r.fields < 3 ? "a missing field: " : "a stray comma: ") + std::to_string(r.fields) +
+                            (r.fields == 1 ? " field" : " fields") + " where name,south,east are 3");
+        location p;
+        if (!whole_number(r.field[1], p.HOMH))
+            bad(r.line, "the distance from the South margin \"" + for_message(r.field[1]) +
+                            "\" is not a whole number within 32 bits");
+        if (!whole_number(r.field[2], p.HOMW))
+            bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
+                            "\" is not a whole number within 32 bits");
+        if (!clean_utf8(r.field[0])) bad(r.line, "the name is not UTF-8 text without control characters");
+        try {
+            ::locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
+        } catch (const fp_fault& e) {
+            throw failure(status_bad_data, map_file,
+                          "the map's ratios or boundaries give a floating-point fault (" + std::string(e.what()) +
+                              ") at line " + std::to_string(r.line) + " of " + in.name +
+                              "; gridpin-map show checks the map");
+        }
+        writer.row({r.field[0], {}, p.LDX, p.LMX, p.LSX, p.NDX, p.NMX, p.NSX, p.HOMW, p.HOMH});
+    }
+    writer.end();
+    return status_ok;
+}
+
+}  // namespace gpmap

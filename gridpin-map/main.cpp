@@ -1,0 +1,92 @@
+// gridpin-map: makes and checks map files, measures points in batch and
+// exports coordinate files, with GRIDPIN's own arithmetic.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "arith.h"
+#include "commands.h"
+#include "failure.h"
+#include "version.h"
+
+namespace gpmap {
+
+namespace {
+
+[[noreturn]] void throw_fault(const char* kind) { throw fp_fault(kind); }
+
+void add_format(CLI::App* cmd, std::string& name) {
+    cmd->add_option("--format", name, "Output format")
+        ->check(CLI::IsMember({"csv", "geojson", "gpx"}))
+        ->capture_default_str();
+}
+
+}  // namespace
+
+void catch_fp_faults() { fpfault = throw_fault; }
+
+}  // namespace gpmap
+
+int main(int argc, char** argv) {
+    using namespace gpmap;
+    catch_fp_faults();
+
+    CLI::App app{"Make and check GRIDPIN map files, measure points in batch, export coordinate files.",
+                 "gridpin-map"};
+    app.set_version_flag("--version", "gridpin-map " GRIDPIN_VERSION);
+    app.require_subcommand(1);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("gridpin-map: ") + e.what() + "\nRun with --help for more information.\n";
+    });
+
+    make_options mk;
+    auto* make = app.add_subcommand("make", "Write a 118-byte map file from a map's boundaries and size.");
+    make->add_option("FILE", mk.file, "Map file to write")->required();
+    make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437")->required();
+    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds West")->expected(3)->required();
+    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds West")->expected(3)->required();
+    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds North")->expected(3)->required();
+    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds North")->expected(3)->required();
+    make->add_option("--width", mk.width, "Distance between the East and West margins")->required();
+    make->add_option("--height", mk.height, "Distance between the South and North margins")->required();
+    make->add_flag("--force", mk.force, "Replace an existing file");
+
+    std::string show_file;
+    auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields.");
+    show->add_option("FILE", show_file, "Map file")->required();
+
+    std::string locate_map, locate_input = "-", locate_format = "csv";
+    auto* locate = app.add_subcommand(
+        "locate", "Measure points read as CSV (name,south,east) on a map: West longitude and North latitude.");
+    locate->add_option("FILE", locate_map, "Map file")->required();
+    locate->add_option("INPUT", locate_input, "Points as CSV; - or none for standard input");
+    add_format(locate, locate_format);
+
+    std::string export_file, export_format = "csv";
+    auto* exp = app.add_subcommand("export", "Convert a coordinate file written by gridpin3demo.");
+    exp->add_option("COORDFILE", export_file, "Coordinate file")->required();
+    add_format(exp, export_format);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? status_ok : status_usage;
+    }
+
+    try {
+        if (make->parsed()) return run_make(mk);
+        if (show->parsed()) return run_show(show_file);
+        if (locate->parsed()) return run_locate(locate_map, locate_input, format_named(locate_format));
+        return run_export(export_file, format_named(export_format));
+    } catch (const failure& f) {
+        std::fprintf(stderr, "gridpin-map: %s: %s\n", f.file.c_str(), f.what());
+        return f.status;
+    } catch (const std::bad_alloc&) {
+        std::fputs("gridpin-map: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gridpin-map: %s\n", e.what());
+    }
+    return status_bad_data;
+}

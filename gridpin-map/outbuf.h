@@ -1,0 +1,96 @@
+#pragma once
+// Buffered output to a file descriptor in large writes, with the number
+// formatting the output formats need, so that a point costs no allocation
+// and no call into stdio.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace gpmap {
+
+class outbuf {
+public:
+    // name is how errors refer to the destination.
+    outbuf(int fd, std::string name, std::size_t size = std::size_t{1} << 20);
+    outbuf(const outbuf&) = delete;
+    outbuf& operator=(const outbuf&) = delete;
+
+    // Room for n more bytes without a flush; n at most the buffer's size.
+    char* reserve(std::size_t n) {
+        if (size_ - used_ < n) flush();
+        return buf_.get() + used_;
+    }
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+
+    void put(std::string_view s) {
+        if (s.size() > size_ - used_) {
+            flush();
+            if (s.size() > size_) return write_through(s);
+        }
+        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        used_ += s.size();
+    }
+    void put(char c) { *reserve(1) = c, ++used_; }
+
+    // Writes everything held; throws failure on a write error.
+    void flush();
+
+private:
+    void write_through(std::string_view s);
+
+    int fd_;
+    std::string name_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
+// Writes v in decimal at p and returns the end: at most 20 bytes.
+inline char* format_int(char* p, std::int64_t v) {
+    std::uint64_t u = static_cast<std::uint64_t>(v);
+    if (v < 0) *p++ = '-', u = 0 - u;
+    char tmp[20];
+    int n = 0;
+    do tmp[n++] = static_cast<char>('0' + u % 10); while ((u /= 10) != 0);
+    while (n > 0) *p++ = tmp[--n];
+    return p;
+}
+
+// A number of millionths written with six decimals ("-73.062500"): at most 22 bytes.
+inline char* format_micro(char* p, std::int64_t micro) {
+    std::uint64_t u = static_cast<std::uint64_t>(micro);
+    if (micro < 0) *p++ = '-', u = 0 - u;
+    p = format_int(p, static_cast<std::int64_t>(u / 1000000));
+    *p++ = '.';
+    std::uint64_t f = u % 1000000;
+    for (int i = 5; i >= 0; --i) p[i] = static_cast<char>('0' + f % 10), f /= 10;
+    return p + 6;
+}
+
+// Decimal degrees of an arc-second total, in millionths of a degree, rounded
+// to nearest (a tie cannot occur: 3600 arc-seconds are 9/2500 of a million).
+inline std::int64_t micro_degrees(std::int64_t arcseconds) {
+    std::int64_t n = arcseconds * 2500;
+    std::int64_t q = n / 9, r = n % 9;
+    if (r >= 5) ++q;
+    if (r <= -5) --q;
+    return q;
+}
+
+// "%d degrees %d minutes %d seconds " followed by the label ("West."), as the
+// programs show a result line: at most 48 bytes and the label.
+inline char* format_dms(char* p, std::int64_t d, std::int64_t m, std::int64_t s, std::string_view label) {
+    p = format_int(p, d);
+    std::memcpy(p, " degrees ", 9), p += 9;
+    p = format_int(p, m);
+    std::memcpy(p, " minutes ", 9), p += 9;
+    p = format_int(p, s);
+    std::memcpy(p, " seconds ", 9), p += 9;
+    std::memcpy(p, label.data(), label.size());
+    return p + label.size();
+}
+
+}  // namespace gpmap

@@ -1,0 +1,154 @@
+// show: a map record in words, and a check of every derived field against
+// what dms and calc give from the entries and the size.
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "arith.h"
+#include "commands.h"
+#include "failure.h"
+#include "mapfile.h"
+#include "maprecord.h"
+#include "text.h"
+
+namespace gpmap {
+
+namespace {
+
+// The shortest text that reads back as the same float.
+std::string num(float v) {
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+// What the arithmetic gives for one derived field, or why it cannot.
+struct derived {
+    std::optional<float> value;
+    std::string why_not;
+};
+
+struct check {
+    const char* field;
+    const char* meaning;
+    float stored;
+    derived expected;
+};
+
+derived total_of(float D, float M, float S) {
+    try {
+        return {dms(D, M, S), {}};
+    } catch (const fp_fault& f) {
+        return {std::nullopt, std::string("the entries give a floating-point fault (") + f.what() + ")"};
+    }
+}
+
+// calc from the totals the entries give. A zero width or height stops the
+// whole of calc in gridpin2; here the fields that do not depend on it are
+// still checked, and the ratio that does is reported as not computable.
+void calc_of(const derived& E, const derived& W, const derived& N, const derived& S, float CMW, float CMH,
+             derived& LONT, derived& LATT, derived& RATLO, derived& RATLT) {
+    if (!E.value || !W.value || !N.value || !S.value) {
+        const char* why = "a boundary total cannot be computed";
+        LONT = LATT = RATLO = RATLT = {std::nullopt, why};
+        return;
+    }
+    float lont, latt, ratlo, ratlt;
+    try {
+        calc(*E.value, *W.value, *N.value, *S.value, CMW == 0.0f ? 1.0f : CMW, CMH == 0.0f ? 1.0f : CMH, lont,
+             latt, ratlo, ratlt);
+    } catch (const fp_fault& f) {
+        std::string why = std::string("calc gives a floating-point fault (") + f.what() + ")";
+        LONT = LATT = RATLO = RATLT = {std::nullopt, why};
+        return;
+    }
+    LONT = {lont, {}};
+    LATT = {latt, {}};
+    RATLO = CMW == 0.0f ? derived{std::nullopt, "calc cannot divide by the width, which is zero"} : derived{ratlo, {}};
+    RATLT = CMH == 0.0f ? derived{std::nullopt, "calc cannot divide by the height, which is zero"} : derived{ratlt, {}};
+}
+
+bool agrees(const check& c) {
+    // Bit for bit: NaN never agrees, and -0 is not 0 in a stored record.
+    return c.expected.value && std::bit_cast<std::uint32_t>(*c.expected.value) == std::bit_cast<std::uint32_t>(c.stored);
+}
+
+std::string description(const mapdata& m, bool& terminated) {
+    const void* nul = std::memchr(m.DESC, '\0', sizeof m.DESC);
+    terminated = nul != nullptr;
+    std::size_t n = terminated ? static_cast<std::size_t>(static_cast<const char*>(nul) - m.DESC) : sizeof m.DESC;
+    std::string out;
+    cp437_to_utf8(std::string_view(m.DESC, n), out);
+    return out;
+}
+
+}  // namespace
+
+int run_show(const std::string& file) {
+    loaded_map lm = read_map_file(file);
+    const mapdata& m = lm.map;
+    bool terminated;
+    std::string desc = description(m, terminated);
+
+    std::printf("Description: %s%s\n", desc.c_str(), terminated ? "" : " (no NUL byte: all 30 bytes shown)");
+    auto boundary = [](const char* name, float D, float M, float S, const char* hemisphere, float total) {
+        std::printf("%-19s%s %s %s (degrees minutes seconds %s), %s arc-seconds\n", name, num(D).c_str(),
+                    num(M).c_str(), num(S).c_str(), hemisphere, num(total).c_str());
+    };
+    boundary("Eastern boundary:", m.ELOND, m.ELONM, m.ELONS, "West", m.ELONT);
+    boundary("Western boundary:", m.WLOND, m.WLONM, m.WLONS, "West", m.WLONT);
+    boundary("Northern boundary:", m.NLATD, m.NLATM, m.NLATS, "North", m.NLATT);
+    boundary("Southern boundary:", m.SLATD, m.SLATM, m.SLATS, "North", m.SLATT);
+    std::printf("Size:              %s wide, %s high\n", num(m.CMW).c_str(), num(m.CMH).c_str());
+    std::printf("Extents:           %s arc-seconds of longitude, %s arc-seconds of latitude\n", num(m.LONT).c_str(),
+                num(m.LATT).c_str());
+    std::printf("Ratios:            %s arc-seconds of longitude per unit across, %s of latitude per unit up\n",
+                num(m.RATLO).c_str(), num(m.RATLT).c_str());
+
+    bool ok = true;
+    if (lm.length != map_record_size) {
+        ok = false;
+        std::printf("Length:            %zu bytes, not %zu%s\n", lm.length, map_record_size,
+                    lm.length < map_record_size ? " (the missing bytes read as zero)" : " (only the first are read)");
+    }
+
+    derived E = total_of(m.ELOND, m.ELONM, m.ELONS), W = total_of(m.WLOND, m.WLONM, m.WLONS),
+            N = total_of(m.NLATD, m.NLATM, m.NLATS), S = total_of(m.SLATD, m.SLATM, m.SLATS);
+    derived LONT, LATT, RATLO, RATLT;
+    calc_of(E, W, N, S, m.CMW, m.CMH, LONT, LATT, RATLO, RATLT);
+    const check checks[] = {
+        {"ELONT", "eastern boundary in arc-seconds", m.ELONT, E},
+        {"WLONT", "western boundary in arc-seconds", m.WLONT, W},
+        {"NLATT", "northern boundary in arc-seconds", m.NLATT, N},
+        {"SLATT", "southern boundary in arc-seconds", m.SLATT, S},
+        {"LONT", "longitude extent", m.LONT, LONT},
+        {"LATT", "latitude extent", m.LATT, LATT},
+        {"RATLO", "longitude ratio", m.RATLO, RATLO},
+        {"RATLT", "latitude ratio", m.RATLT, RATLT},
+    };
+    int disagreeing = 0;
+    for (const check& c : checks) {
+        if (agrees(c)) continue;
+        ++disagreeing;
+        if (c.expected.value)
+            std::printf("Disagrees:         %s (%s) is %s, but the entries give %s\n", c.field, c.meaning,
+                        num(c.stored).c_str(), num(*c.expected.value).c_str());
+        else
+            std::printf("Disagrees:         %s (%s) is %s, but %s\n", c.field, c.meaning, num(c.stored).c_str(),
+                        c.expected.why_not.c_str());
+    }
+    if (disagreeing == 0)
+        std::printf("Check:             every derived field agrees with the entries and the size\n");
+    else
+        std::printf("Check:             %d derived field%s disagree%s with the entries and the size\n", disagreeing,
+                    disagreeing == 1 ? "" : "s", disagreeing == 1 ? "s" : "");
+    std::fflush(stdout);
+    if (std::ferror(stdout)) throw failure(status_bad_data, "standard output", "cannot write");
+    return ok && disagreeing == 0 ? status_ok : status_bad_data;
+}
+
+}  // namespace gpmap

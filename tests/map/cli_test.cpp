@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using mapt::outcome;
+using mapt::read_file;
+using mapt::write_file;
+
+const std::string prog = GRIDPIN_MAP;
+
+std::vector<std::string> example_make(const std::string& file) {
+    return {prog,    "make",    file,   "--desc", "Test quad", "--east", "73",      "0",   "0",
+            "--west", "73",     "7",    "30",     "--north",   "43",     "7",       "30",  "--south",
+            "43",     "0",      "0",    "--width", "400",      "--height", "550"};
+}
+
+// The same entries with one option's values replaced.
+std::vector<std::string> with(std::vector<std::string> args, const std::string& option,
+                              const std::vector<std::string>& values) {
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i] == option)
+            for (std::size_t k = 0; k < values.size(); ++k) args[i + 1 + k] = values[k];
+    return args;
+}
+
+// Stores a float, least significant byte first, at a record's offset.
+std::string patched(std::string record, std::size_t offset, const char (&le)[5]) {
+    record.replace(offset, 4, le, 4);
+    return record;
+}
+
+constexpr std::size_t RATLO_at = 62, CMW_at = 30;
+
+class Map : public ::testing::Test {
+protected:
+    mapt::temp_dir dir;
+    std::string map = dir / "demo-map";
+    void SetUp() override { write_file(map, read_file(EXAMPLE_MAP)); }
+    outcome gm(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), prog);
+        return mapt::run(dir.path, args, input);
+    }
+};
+
+// make
+
+TEST_F(Map, MakeWritesTheExampleRecordByteForByte) {
+    outcome r = mapt::run(dir.path, example_make("new-map"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "new-map"), read_file(EXAMPLE_MAP));
+}
+
+TEST_F(Map, MakeRefusesBadEntriesWithStatus2AndWritesNothing) {
+    struct Case {
+        std::string option;
+        std::vector<std::string> values;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--width", {"0"}, "--width is zero"},
+        {"--height", {"0.0"}, "--height is zero"},
+        {"--desc", {"A description of thirty chars!"}, "--desc has 30 characters"},
+        {"--desc", {"Price \xe2\x82\xac"}, "U+20AC, which code page 437 lacks"},
+        {"--desc", {"Bad \xff UTF-8"}, "not valid UTF-8"},
+        {"--width", {"12abc"}, "--width: \"12abc\" is not a number"},
+        {"--east", {"73", "x", "0"}, "--east minutes: \"x\" is not a number"},
+        {"--height", {""}, "--height: \"\" is not a number"},
+        {"--width", {"1e39"}, "--width: 1e39 does not fit a 32-bit float"},
+        {"--width", {"1e-50"}, "--width: 1e-50 is too small"},
+        // Each entry fits, but the arc-seconds of the boundary do not.
+        {"--north", {"1e36", "0", "0"}, "--north boundary 1e36 0 0 in arc-seconds does not fit"},
+        // Each total fits, but not the extent between them.
+        {"--east", {"-9e34", "0", "0"}, "extents or scale ratios"},
+    };
+    for (const Case& c : cases) {
+        auto args = with(example_make("new-map"), c.option, c.values);
+        if (c.message == "extents or scale ratios") args = with(args, "--west", {"9e34", "0", "0"});
+        outcome r = mapt::run(dir.path, args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find("gridpin-map: new-map: " ), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(mapt::exists(dir / "new-map")) << c.message;
+    }
+}
+
+TEST_F(Map, MakeReplacesAFileOnlyWithForce) {
+    write_file(dir / "new-map", "keep me");
+    outcome r = mapt::run(dir.path, example_make("new-map"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("gridpin-map: new-map: already exists"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir / "new-map"), "keep me");
+
+    auto forced = example_make("new-map");
+    forced.push_back("--force");
+    r = mapt::run(dir.path, forced);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "new-map"), read_file(EXAMPLE_MAP));
+}
+
+TEST_F(Map, MakeWithoutARequiredOptionIsAUsageError) {
+    outcome r = gm({"make", "new-map", "--desc", "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--east"), std::string::npos) << r.err;
+    EXPECT_FALSE(mapt::exists(dir / "new-map"));
+}
+
+// show
+
+TEST_F(Map, ShowDescribesTheExampleAndFindsItConsistent) {
+    outcome r = gm({"show", "demo-map"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* text : {"Description: Test quad", "73 7 30", "263250 arc-seconds", "154800 arc-seconds",
+                             "400 wide, 550 high", "1.125", "0.8181818", "every derived field agrees"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Disagrees"), std::string::npos);
+}
+
+TEST_F(Map, ShowNamesEachDisagreeingFieldAndFails) {
+    write_file(map, patched(read_file(EXAMPLE_MAP), RATLO_at, "\x00\x00\xa0\x3f"));  // 1.25
+    outcome r = gm({"show", "demo-map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("RATLO (longitude ratio) is 1.25, but the entries give 1.125"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("RATLT"), std::string::npos) << r.out;
+
+    // A NaN never agrees, and a zero width leaves the ratio uncomputable.
+    write_file(map, patched(patched(read_file(EXAMPLE_MAP), RATLO_at, "\x00\x00\xc0\x7f"), CMW_at, "\0\0\0\0"));
+    r = gm({"show", "demo-map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("RATLO (longitude ratio) is nan, but calc cannot divide by the width, which is zero"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(Map, ShowReportsALengthOtherThan118) {
+    write_file(map, read_file(EXAMPLE_MAP) + "xy");
+    outcome r = gm({"show", "demo-map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("120 bytes, not 118"), std::string::npos) << r.out;
+}
+
+TEST_F(Map, ShowCannotBeDrivenToControlTheTerminal) {
+    std::string record = read_file(EXAMPLE_MAP);
+    record.replace(0, 9, "\x1b[2J\x07Zap\x82");
+    write_file(map, record);
+    outcome r = gm({"show", "demo-map"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+    // Code page 437's glyphs: escape as a left arrow, bell as a dot, 0x82 as é.
+    EXPECT_NE(r.out.find("Description: \xe2\x86\x90[2J\xe2\x80\xa2Zap\xc3\xa9\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Map, ShowOfAMissingFileIsAnError) {
+    outcome r = gm({"show", "no-such-map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("gridpin-map: no-such-map: cannot open"), std::string::npos) << r.err;
+}
+
+// locate
+
+// The worked examples, with names that need quoting and a letter beyond ASCII.
+const std::string points =
+    "name,south,east\r\n"
+    "Test point,275,200\r\n"
+    "\"Corner, \"\"north-west\"\"\",550,400\r\n"
+    "Caf\xc3\xa9 r\xc3\xb6" "d,0,-41\r\n";
+
+TEST_F(Map, LocateWritesTheResultLinesAndDegreesAsCsv) {
+    outcome r = gm({"locate", "demo-map"}, points);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "name,west,north,longitude,latitude\n"
+              "Test point,73 degrees 3 minutes 45 seconds West.,43 degrees 3 minutes 44 seconds North.,"
+              "-73.062500,43.062222\n"
+              "\"Corner, \"\"north-west\"\"\",73 degrees 7 minutes 30 seconds West.,"
+              "43 degrees 7 minutes 29 seconds North.,-73.125000,43.124722\n"
+              "Caf\xc3\xa9 r\xc3\xb6" "d,72 degrees 59 minutes 14 seconds West.,43 degrees 0 minutes 0 seconds North.,"
+              "-72.987222,43.000000\n");
+}
+
+TEST_F(Map, LocateReadsAFileWithoutAHeaderAndShowsNegativeParts) {
+    // Eastern boundary 0 0 0, western 0 7 30: the ratio is 1.125 again.
+    outcome made = gm({"make", "zero", "--desc", "Greenwich", "--east", "0", "0", "0", "--west", "0", "7", "30",
+                       "--north", "0", "7", "30", "--south", "0", "0", "0", "--width", "400", "--height", "550"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    write_file(dir / "pts.csv", "far east,0,-1000");
+    outcome r = gm({"locate", "zero", "pts.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "name,west,north,longitude,latitude\n"
+              "far east,0 degrees -18 minutes -45 seconds West.,0 degrees 0 minutes 0 seconds North.,0.312500,0.000000\n");
+}
+
+TEST_F(Map, LocateGeoJsonIsAFeatureCollectionAReaderOpens) {
+    outcome r = gm({"locate", "demo-map", "--format", "geojson"}, points);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"coordinates\":[-73.062500,43.062222]},\"properties\":{\"name\":\"Test point\","
+                         "\"west\":\"73 degrees 3 minutes 45 seconds West.\","
+                         "\"north\":\"43 degrees 3 minutes 44 seconds North.\"}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"name\":\"Corner, \\\"north-west\\\"\""), std::string::npos) << r.out;
+    write_file(dir / "points.geojson", r.out);
+    outcome info = mapt::run(dir.path, {"/usr/bin/ogrinfo", "-ro", "-al", "points.geojson"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Feature Count: 3"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("name (String) = Corner, \"north-west\""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9 r\xc3\xb6" "d"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("POINT (-72.987222 43.0)"), std::string::npos) << info.out;
+}
+
+TEST_F(Map, LocateGpxHoldsWaypointsAReaderOpens) {
+    outcome r = gm({"locate", "demo-map", "--format", "gpx"}, points);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("<wpt lat=\"43.062222\" lon=\"-73.062500\"><name>Test point</name>"
+                         "<desc>73 degrees 3 minutes 45 seconds West. 43 degrees 3 minutes 44 seconds North.</desc>"
+                         "</wpt>"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("<name>Corner, &quot;north-west&quot;</name>"), std::string::npos) << r.out;
+    write_file(dir / "points.gpx", r.out);
+    outcome info = mapt::run(dir.path, {"/usr/bin/ogrinfo", "-ro", "-al", "points.gpx", "waypoints"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Feature Count: 3"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("name (String) = Corner, \"north-west\""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9 r\xc3\xb6" "d"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("POINT (-73.125 43.124722)"), std::string::npos) << info.out;
+}
+
+TEST_F(Map, LocateRefusesEachMalformedLineNamingIt) {
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no distances,275", "line 3: a missing field"},
+        {"", "line 3: a missing field: 1 field"},
+        {"stray,275,200,", "line 3: a stray comma: 4 fields"},
+        {"point,27.5,200", "line 3: the distance from the South margin \"27.5\" is not a whole number"},
+        {"point,275,two", "line 3: the distance from the East margin \"two\" is not a whole number"},
+        {"point, 275,200", "line 3: the distance from the South margin \" 275\""},
+        {"point,275,", "line 3: the distance from the East margin \"\""},
+        {"point,2147483648,200", "line 3: the distance from the South margin \"2147483648\""},
+        {"\"open quote,275,200", "line 3: a quoted field without its closing quote"},
+        {"\"quoted\"x,275,200", "line 3: text after the closing quote"},
+        {"half\"quoted,275,200", "line 3: a quote inside unquoted field 1"},
+        {"bad \xc3 text,275,200", "line 3: the name is not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"locate", "demo-map"}, "name,south,east\nfine,1,1\n" + c.line + "\nafter,1,1\n");
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_NE(r.err.find("gridpin-map: standard input: " + c.message), std::string::npos) << r.err;
+    }
+    // A quoted name over two lines: the next record starts on line 4.
+    outcome r = gm({"locate", "demo-map"}, "\"two\nlines\",1,1\nbad,1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 3: a missing field"), std::string::npos) << r.err;
+}
+
+TEST_F(Map, LocateOnADamagedMapIsAnErrorNotACrash) {
+    write_file(map, patched(read_file(EXAMPLE_MAP), RATLO_at, "\x00\x00\xc0\x7f"));  // NaN
+    outcome r = gm({"locate", "demo-map"}, "point,1,1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("gridpin-map: demo-map: the map's ratios or boundaries give a floating-point fault"),
+              std::string::npos)
+        << r.err;
+
+    write_file(map, read_file(EXAMPLE_MAP).substr(0, 100));
+    r = gm({"locate", "demo-map"}, "point,1,1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("100 bytes long, not a 118-byte map record"), std::string::npos) << r.err;
+}
+
+// export
+
+// Two records as gridpin3demo appends them, and what another program left
+// behind an end-of-file byte.
+const std::string coordinates =
+    "\r\nLocation: Test point\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+    "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n"
+    "\r\nLocation: Caf\x82, \"Bar\"\r\nMap-file: demo-map\r\nEntered: 12-1-2024\r\n"
+    "0 degrees -18 minutes -45 seconds West.\r\n43 degrees 7 minutes 29 seconds North.\r\n"
+    "\x1a" "not a record\r\n";
+
+TEST_F(Map, ExportConvertsTheRecordsOfACoordinateFile) {
+    write_file(dir / "coords", coordinates);
+    outcome r = gm({"export", "coords"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "name,date,west,north,longitude,latitude\n"
+              "Test point,1992-02-14,73 degrees 3 minutes 45 seconds West.,43 degrees 3 minutes 44 seconds North.,"
+              "-73.062500,43.062222\n"
+              "\"Caf\xc3\xa9, \"\"Bar\"\"\",2024-12-01,0 degrees -18 minutes -45 seconds West.,"
+              "43 degrees 7 minutes 29 seconds North.,0.312500,43.124722\n");
+}
+
+TEST_F(Map, ExportGeoJsonAndGpxOpenInAReader) {
+    write_file(dir / "coords", coordinates);
+    for (std::string f : {"geojson", "gpx"}) {
+        outcome r = gm({"export", "coords", "--format", f});
+        ASSERT_EQ(r.status, 0) << r.err;
+        write_file(dir / ("out." + f), r.out);
+        std::vector<std::string> args = {"/usr/bin/ogrinfo", "-ro", "-al", "out." + f};
+        if (f == "gpx") args.push_back("waypoints");
+        outcome info = mapt::run(dir.path, args);
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("Feature Count: 2"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9, \"Bar\""), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(f == "gpx" ? "cmt (String) = Entered 1992-02-14" : "date (Date) = 1992/02/14"),
+                  std::string::npos)
+            << info.out;
+    }
+}
+
+TEST_F(Map, ExportNamesTheLineOfARecordOutOfShape) {
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const std::string good = coordinates.substr(0, coordinates.find("\r\n\r\nLocation: Caf") + 2);
+    const Case cases[] = {
+        {"Location: x\r\n", "line 1: expected the empty line"},
+        {good + "\r\nPlace: x\r\n", "line 8: expected \"Location: \""},
+        {good + "\r\nLocation: x\r\nMap-file: m\r\nEntered: 2-30-1992\r\n", "line 10: expected \"Entered: \""},
+        {good + "\r\nLocation: x\r\nMap-file: m\r\nEntered: 2-3-1992\r\n73 degrees 3 minutes West.\r\n",
+         "line 11: expected the longitude line"},
+        {good + "\r\nLocation: x\r\nMap-file: m\r\n", "line 10: the record from line 7 ends early"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "coords", c.bytes);
+        outcome r = gm({"export", "coords"});
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find("gridpin-map: coords: " + c.message), std::string::npos) << r.err;
+    }
+}
+
+// The command line
+
+TEST_F(Map, HelpVersionAndUsageErrors) {
+    outcome r = gm({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "gridpin-map 3.0\n");
+    for (const char* cmd : {"make", "show", "locate", "export"}) {
+        r = gm({cmd, "--help"});
+        EXPECT_EQ(r.status, 0) << cmd;
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+    }
+    for (std::vector<std::string> bad : {std::vector<std::string>{}, {"draw"}, {"show"},
+                                         {"locate", "demo-map", "--format", "kml"}}) {
+        r = gm(bad);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("gridpin-map: "), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

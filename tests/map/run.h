@@ -1,0 +1,31 @@
+#pragma once
+// Runs gridpin-map (or another program) in a folder of its own and collects
+// what it did.
+#include <string>
+#include <vector>
+
+namespace mapt {
+
+struct outcome {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out, err;
+};
+
+// Runs argv[0] with the arguments in dir, standard input fed from input.
+outcome run(const std::string& dir, const std::vector<std::string>& argv, const std::string& input = "");
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);
+
+// A new empty folder, removed with everything in it when the object goes.
+struct temp_dir {
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::string path;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+}  // namespace mapt
