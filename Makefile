@@ -9,7 +9,7 @@ BUILD ?= $(if $(SANITIZE),build-sanitize,build)
 CMAKE_FLAGS = -G Ninja -DGRIDPIN_WERROR=$(WERROR) -DGRIDPIN_SANITIZE=$(if $(SANITIZE),ON,OFF)
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test configure clean
+.PHONY: all run test package configure clean
 
 all: configure
 	cmake --build $(BUILD)
@@ -27,6 +27,12 @@ test:
 	tools/test-deps
 	$(MAKE) all BUILD=$(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# Installs into a scratch folder and builds the Debian package, to show both work.
+package: all
+	rm -rf $(BUILD)/stage && DESTDIR=$(CURDIR)/$(BUILD)/stage cmake --install $(BUILD) --prefix /usr
+	test -x $(BUILD)/stage/usr/bin/gridpin3demo && test -f $(BUILD)/stage/usr/share/man/man1/gridpin-map.1
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build build-sanitize build-run
