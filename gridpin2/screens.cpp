@@ -3,6 +3,7 @@
 #include "entry.h"
 #include "gridpin2.h"
 #include "tbox.h"
+#include "title.h"
 #include "wording.h"
 
 namespace {
@@ -37,18 +38,7 @@ float boundary(float& D, float& M, float& S) {
 state hello() {
     curs(1);
     con::clrscr();
-    tbox(33, 10, 13, 1);
-    con::gotoxy(35, 11);
-    con::puts("  \033[1m\033[5mGRIDPIN\033[0m  ");
-    con::sleep(2);
-    tbox(14, 14, 52, 1);
-    con::gotoxy(16, 15);
-    con::puts(wording::credit);
-    con::sleep(1);
-    tbox(20, 18, 39, 1);
-    con::gotoxy(23, 19);
-    con::puts(wording::version2);
-    con::sleep(5);
+    title(wording::version2, 2, 5);
     return state::lon;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fileio.h"
 #include "gridpin3demo.h"
 #include "maprecord.h"
 
@@ -17,17 +18,6 @@ namespace {
 
 constexpr char map_name[] = "demo-map";
 int map_fd = -1;
-
-bool write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 // Where the record really goes: through a symbolic link to its target, so
 // that the link keeps pointing where it did.
@@ -126,7 +116,7 @@ bool save() {
     bool ok = fchmod(fd, exists ? (old.st_mode & 07777) : new_file_mode()) == 0;
     if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
         (void)!fchown(fd, old.st_uid, old.st_gid);  // keeps the owner where we may
-    ok = ok && write_all(fd, record, sizeof record) && fsync(fd) == 0;
+    ok = ok && con::write_all(fd, record, sizeof record) && fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && rename(temp, path) == 0;
     if (!ok) {

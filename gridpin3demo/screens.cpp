@@ -5,6 +5,7 @@
 #include "gridpin3demo.h"
 #include "mapfile.h"
 #include "tbox.h"
+#include "title.h"
 #include "wording.h"
 
 namespace {
@@ -21,18 +22,7 @@ void at(int x, int y, const char* text) {
 state hello() {
     con::clrscr();
     curs(1);
-    tbox(33, 10, 13, 1);
-    con::gotoxy(35, 11);
-    con::puts("  \033[1m\033[5mGRIDPIN\033[0m  ");
-    con::sleep(1);
-    tbox(14, 14, 52, 1);
-    con::gotoxy(16, 15);
-    con::puts(wording::credit);
-    con::sleep(1);
-    tbox(20, 18, 39, 1);
-    con::gotoxy(23, 19);
-    con::puts(wording::version3);
-    con::sleep(3);
+    title(wording::version3, 1, 3);
     return state::choice;
 }
 

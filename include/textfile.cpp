@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include "fileio.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,17 +42,6 @@ bool fill(FILE* f) {
         f->len = static_cast<std::size_t>(r);
         return true;
     }
-}
-
-bool write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace
@@ -128,7 +119,7 @@ void fprintf(FILE* f, const char* fmt, ...) {
 int fclose(FILE* f) {
     bool ok = true;
     if (f->appending && (f->len > 0 || f->failed)) {
-        ok = !f->failed && write_all(f->fd, f->buf, f->len) && fsync(f->fd) == 0;
+        ok = !f->failed && con::write_all(f->fd, f->buf, f->len) && fsync(f->fd) == 0;
         if (!ok) {
             // A record cut short would put every later reader out of step.
             (void)!ftruncate(f->fd, f->start);
