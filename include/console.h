@@ -43,6 +43,13 @@ void scanf(const char* /* always "%s" */, char (&buf)[N]) { scanf_word(buf, N); 
 // Drops what is left of the current standard-input line, if anything.
 void drop_pending_line();
 
+// For a harness that feeds standard input many times in one process: fn is
+// called at the end of input in place of ending the program, and must not
+// return (it throws or jumps away); null gives the usual ending back.
+void on_end_of_input(void (*fn)());
+// Forgets standard input read but not yet taken, and an end of input seen.
+void reset_input();
+
 // --- clock ------------------------------------------------------------------
 void sleep(unsigned seconds);
 

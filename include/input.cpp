@@ -38,9 +38,12 @@ int pending_scan = -1;
 // How long a lone Escape waits for the rest of a key sequence.
 constexpr int escape_wait_ms = 50;
 
+void (*end_hook)() = nullptr;
+
 [[noreturn]] void end_of_input() {
     out::flush();
     term::restore();
+    if (end_hook) end_hook();  // it does not return; if it did, the ending below still holds
     std::fprintf(stderr, "%s: end of input\n", program);
     std::exit(2);
 }
@@ -248,6 +251,16 @@ int read_key(bool* is_scan) {
 }  // namespace
 
 void set_program_name(const char* name) { program = name; }
+
+void on_end_of_input(void (*fn)()) { end_hook = fn; }
+
+void reset_input() {
+    inpos = inlen = 0;
+    at_end = false;
+    midline = false;
+    keylen = 0;
+    pending_scan = -1;
+}
 
 int getch() {
     bool scan;

@@ -59,7 +59,7 @@ decoded sequence(const unsigned char* b, std::size_t n, bool more_may_come) {
     std::size_t i = 2;
     while (i < n && b[i] >= 0x30 && b[i] <= 0x3f) ++i;
     while (i < n && b[i] >= 0x20 && b[i] <= 0x2f) ++i;
-    if (i >= max_sequence) return dropped(i);
+    if (i >= max_sequence) return dropped(max_sequence);
     if (i == n) return more_may_come ? need_more() : dropped(n);
     unsigned char f = b[i];
     if (f < 0x40 || f > 0x7e) return dropped(i);  // broken off: the byte starts the next key
