@@ -147,7 +147,7 @@ void screen::hang_up() {
 void screen::pump(double seconds) {
     double end = now() + seconds;
     do {
-        pollfd fds[2] = {{output_ended_ ? -1 : master_, POLLIN, 0}, {errfd_, POLLIN, 0}};
+        pollfd fds[2] = {{output_ended_ ? -1 : master_, POLLIN, 0}, {err_ended_ ? -1 : errfd_, POLLIN, 0}};
         int wait_ms = static_cast<int>((end - now()) * 1000);
         if (wait_ms < 0) wait_ms = 0;
         if (poll(fds, 2, wait_ms > 20 ? 20 : wait_ms) <= 0) continue;
@@ -161,7 +161,10 @@ void screen::pump(double seconds) {
         }
         if (fds[1].revents) {
             ssize_t r = read(errfd_, buf, sizeof buf);
-            if (r > 0) err_.append(buf, static_cast<std::size_t>(r));
+            if (r > 0)
+                err_.append(buf, static_cast<std::size_t>(r));
+            else if (r == 0 || errno != EINTR)
+                err_ended_ = true;
         }
     } while (now() < end);
 }
@@ -209,8 +212,21 @@ int screen::wait_exit(double seconds) {
     }
     // Take in what the program wrote before it ended.
     double drain = now() + 2;
-    while (!output_ended_ && now() < drain) pump(0.02);
+    while ((!output_ended_ || !err_ended_) && now() < drain) pump(0.02);
     pump(0.05);
+    return status_;
+}
+
+int screen::poll_exit() {
+    if (status_ != -1) return status_;
+    int st;
+    rusage use{};
+    if (wait4(pid_, &st, WNOHANG, &use) != pid_) return -1;
+    status_ = st;
+    max_rss_ = use.ru_maxrss;
+    // What the program wrote is all in the terminal by now; its end comes
+    // right behind.
+    for (int i = 0; i < 10000 && (!output_ended_ || !err_ended_); ++i) pump(0);
     return status_;
 }
 

@@ -50,6 +50,9 @@ public:
     bool wait_text(const std::string& text, double seconds = 20);
     // Waits for the program to end; its wait status, or -1 on timeout.
     int wait_exit(double seconds = 20);
+    // Takes the program's end if it has come, without waiting for it: its
+    // wait status, or -1 while it runs. For keeping many runs going at once.
+    int poll_exit();
     // Peak resident memory of the ended program, in KiB.
     long max_rss_kib() const { return max_rss_; }
 
@@ -80,6 +83,7 @@ private:
     long max_rss_ = 0;
     bool visible_ = true;
     bool output_ended_ = false;
+    bool err_ended_ = false;
     std::string err_;
 
 public:

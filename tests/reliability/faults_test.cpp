@@ -1,0 +1,335 @@
+// Faults from underneath gridpin3demo: a full disk at every byte of a save
+// and of a record, a kill at any moment, the job-control and ending signals
+// at every kind of wait, and a terminal that goes away. Nothing a user had
+// may be lost or left half-written, and the terminal is always given back.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gridpin3demo_driver.h"
+#include "session.h"
+
+namespace {
+
+const std::string kTestPoint = rel::record("Test point", "2-14-1992", "73 degrees 3 minutes 45 seconds West.",
+                                           "43 degrees 3 minutes 44 seconds North.");
+const std::string kLoop = rel::record("Loop", "2-14-1992", "73 degrees 3 minutes 45 seconds West.",
+                                      "43 degrees 3 minutes 44 seconds North.");
+const std::string kSecond = rel::record("Second", "2-14-1992", "73 degrees 1 minutes 15 seconds West.",
+                                        "43 degrees 7 minutes 29 seconds North.");
+
+// Slow enough that a 3-second message stays on the screen long enough to
+// be read, fast enough for hundreds of runs.
+const std::string kMessageClock = "@1992-02-14 10:00:00 x20";
+
+rel::job scripted(const rel::fixture& f, const std::string& script) {
+    std::string path = f.dir + "/../answers";
+    pty::write_file(path, script);
+    rel::job j;
+    j.how = f.how;
+    j.how.stdin_file = path;
+    return j;
+}
+
+unsigned long long seed() {
+    const char* s = std::getenv("GRIDPIN_SEED");
+    return s && *s ? std::strtoull(s, nullptr, 0) : 19920214;
+}
+
+TEST(FullDisk, AMapSaveCutShortAtAnyByteKeepsTheOldFile) {
+    // A 200-byte file: its rewrite is 118 bytes, so a save that went
+    // through in part would show in the file's length or bytes.
+    const std::string old_map = rel::example_map() + std::string(82, 'Z');
+    std::vector<rel::fixture> fs;
+    std::vector<rel::job> jobs;
+    for (long limit = 0; limit <= 118; ++limit) {
+        // The clock library itself is stopped by a limit of 0 before the
+        // program starts, so that run keeps the real clock.
+        fs.push_back(rel::prepare(old_map, limit == 0 ? "" : kMessageClock));
+        rel::job j = scripted(fs.back(), "demo\n\nTest point\n275\n200\n\nxx");
+        j.how.file_size_limit = limit;
+        j.watch = {"Error writing file: demo-map"};
+        jobs.push_back(j);
+    }
+    std::vector<rel::outcome> out = rel::run_all(jobs, 12);
+    for (long limit = 0; limit <= 118; ++limit) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        const rel::outcome& o = out[limit];
+        const std::string& dir = fs[limit].dir;
+        EXPECT_EQ(o.status, 0) << rel::describe(o.status) << "\n" << o.screen;
+        bool fits = limit >= 118;
+        EXPECT_EQ(rel::quoted(pty::read_file(dir + "/demo-map")),
+                  rel::quoted(fits ? rel::rewritten(old_map) : old_map));
+        EXPECT_EQ(o.seen[0], !fits) << "the failed save is reported";
+        EXPECT_TRUE(rel::temp_files_in(dir).empty());
+    }
+}
+
+TEST(FullDisk, ARecordCutShortAtAnyByteLeavesOnlyWholeRecords) {
+    const std::string old_coords = kTestPoint + kSecond;
+    const long size = static_cast<long>(old_coords.size());
+    std::vector<rel::fixture> fs;
+    std::vector<rel::job> jobs;
+    for (long limit = size; limit <= size + 143; ++limit) {
+        fs.push_back(rel::prepare(rel::example_map(), kMessageClock));
+        pty::write_file(fs.back().dir + "/coords", old_coords);
+        rel::job j = scripted(fs.back(), "demo\n\nTest point\n275\n200\n\nfcoords\n\nxx");
+        j.how.file_size_limit = limit;
+        j.watch = {"Error writing file: coords"};
+        jobs.push_back(j);
+    }
+    std::vector<rel::outcome> out = rel::run_all(jobs, 12);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        long limit = size + static_cast<long>(k);
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        const rel::outcome& o = out[k];
+        bool fits = limit == size + 143;
+        std::string now = pty::read_file(fs[k].dir + "/coords");
+        EXPECT_EQ(rel::quoted(now), rel::quoted(fits ? old_coords + kTestPoint : old_coords));
+        EXPECT_EQ(rel::whole_records_problem(now), "");
+        EXPECT_EQ(o.seen[0], !fits) << o.screen;
+        // A failed record leads back to location entry, which the script's
+        // end then ends.
+        EXPECT_EQ(o.status, fits ? 0 : 2 << 8) << rel::describe(o.status) << "\n" << o.screen;
+        EXPECT_EQ(rel::quoted(pty::read_file(fs[k].dir + "/demo-map")), rel::quoted(rel::example_map()));
+    }
+}
+
+TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
+    std::string script = "demo\n\nLoop\n275\n200\n\nfcoords\n\nxs";
+    for (int i = 0; i < 5000; ++i) script += "Loop\n275\n200\n\nf\nxs";
+    // A run left alone takes far longer than this for so many rounds; the
+    // kills fall anywhere in the first part of it.
+    constexpr int kills = 40;
+    constexpr double latest = 1.2;
+    std::mt19937_64 rng(seed());
+    std::uniform_real_distribution<double> when(0.05, latest);
+    struct victim {
+        rel::fixture f;
+        std::unique_ptr<pty::screen> s;
+        double at;
+        int status = -1;
+    };
+    std::vector<victim> vs(kills);
+    using clock = std::chrono::steady_clock;
+    std::size_t killed_with_records = 0, temps_left = 0;
+    for (int batch = 0; batch < kills; batch += 8) {
+        auto start = clock::now();
+        for (int k = batch; k < batch + 8 && k < kills; ++k) {
+            vs[k].f = rel::prepare(rel::example_map());
+            rel::job j = scripted(vs[k].f, script);
+            vs[k].s = std::make_unique<pty::screen>(j.how);
+            vs[k].at = when(rng);
+        }
+        for (bool pending = true; pending;) {
+            pending = false;
+            double t = std::chrono::duration<double>(clock::now() - start).count();
+            for (int k = batch; k < batch + 8 && k < kills; ++k) {
+                if (vs[k].status != -1) continue;
+                vs[k].s->pump(0);
+                if (t >= vs[k].at) {
+                    kill(vs[k].s->pid(), SIGKILL);
+                    vs[k].status = vs[k].s->wait_exit(20);
+                } else {
+                    pending = true;
+                }
+            }
+            usleep(1000);
+        }
+        for (int k = batch; k < batch + 8 && k < kills; ++k) {
+            SCOPED_TRACE("killed after " + std::to_string(vs[k].at) + " s");
+            const std::string& dir = vs[k].f.dir;
+            ASSERT_TRUE(WIFSIGNALED(vs[k].status)) << rel::describe(vs[k].status) << " (the run was too short)";
+            EXPECT_EQ(rel::quoted(pty::read_file(dir + "/demo-map")), rel::quoted(rel::example_map()));
+            std::string coords = pty::read_file(dir + "/coords");
+            EXPECT_EQ(rel::whole_records_problem(coords), "");
+            std::string all;
+            for (std::size_t n = rel::count_records(coords); n > 0; --n) all += kLoop;
+            EXPECT_EQ(coords, all) << "every stored record is the location entered";
+            if (!coords.empty()) ++killed_with_records;
+            temps_left += rel::temp_files_in(dir).size();
+            vs[k].s.reset();
+        }
+    }
+    std::printf("%d kills, %zu with records stored, %zu save temp files left behind\n", kills,
+                killed_with_records, temps_left);
+    EXPECT_GT(killed_with_records, static_cast<std::size_t>(kills / 2)) << "kills fell before any work";
+}
+
+// A wait of the program, and how to bring a fresh run to it.
+struct wait_point {
+    const char* what;
+    std::function<void(pty::screen&)> reach;
+    int icanon;  // ICANON as the program sets it there: 1, 0, or -1 for the user's own
+    std::string faketime = "@1992-02-14 10:00:00 x100";
+    long file_size_limit = -1;
+};
+
+void to_result(pty::screen& s) {
+    g3::map_name(s);
+    g3::accept_map(s);
+    g3::location(s, "Test point", "275", "200");
+    g3::result_screen(s, "Test point");
+}
+
+std::vector<wait_point> wait_points() {
+    return {
+        {"the title's pause",
+         [](pty::screen& s) { ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump(); }, -1,
+         ""},  // the real clock: a pause of seconds
+        {"a word entry",
+         [](pty::screen& s) { ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump(); }, 1},
+        {"a key read",
+         [](pty::screen& s) {
+             g3::map_name(s);
+             ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+         },
+         0},
+        {"a line entry",
+         [](pty::screen& s) {
+             g3::map_name(s);
+             g3::accept_map(s);
+             ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+         },
+         1},
+        {"the viewer's key",
+         [](pty::screen& s) {
+             to_result(s);
+             s.send("f");
+             ASSERT_TRUE(s.wait_row(15, "Enter coordinate file name:")) << s.dump();
+             s.send("coords\r");
+             ASSERT_TRUE(s.wait_row(15, "\"Enter\" to store data in: coords.")) << s.dump();
+             s.send("\r");
+             ASSERT_TRUE(s.wait_row(13, "\"F\" to file, any key to continue.")) << s.dump();
+             s.pump(0.1);
+             s.send(" ");
+             g3::menu(s);
+             s.send("c");
+             ASSERT_TRUE(s.wait_text("Press any key for next location.")) << s.dump();
+         },
+         0},
+        {"the pause after a failed save",
+         [](pty::screen& s) {
+             g3::map_name(s);
+             g3::accept_map(s);
+             g3::location(s, "Test point", "275", "200");
+             ASSERT_TRUE(s.wait_text("Error writing file: demo-map")) << s.dump();
+         },
+         0, "@1992-02-14 10:00:00 x10", 1},  // a limit of 0 would stop the clock library
+    };
+}
+
+rel::fixture fixture_for(const wait_point& w) {
+    rel::fixture f = rel::prepare(rel::example_map(), w.faketime);
+    f.how.file_size_limit = w.file_size_limit;
+    return f;
+}
+
+// Files after a run that ended at a wait: the map as it was, the coordinate
+// file holding what was stored and nothing in part.
+void files_kept(const rel::fixture& f) {
+    EXPECT_EQ(rel::quoted(pty::read_file(f.dir + "/demo-map")), rel::quoted(rel::example_map()));
+    EXPECT_EQ(rel::folder_problems(f.dir, rel::example_map()), "");
+    EXPECT_EQ(rel::temp_files_in(f.dir).size(), 0u);
+}
+
+void modes_are_set(const pty::screen& s, const wait_point& w) {
+    if (w.icanon >= 0) {
+        EXPECT_EQ((s.modes().c_lflag & ICANON) != 0, w.icanon == 1) << "the program's own modes are on";
+    }
+}
+
+TEST(Signals, EndingSignalsAtEveryWaitGiveTheTerminalBack) {
+    for (const wait_point& w : wait_points()) {
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::string(w.what) + ", " + strsignal(sig));
+            rel::fixture f = fixture_for(w);
+            pty::screen s(f.how);
+            termios before = s.modes();
+            w.reach(s);
+            if (HasFatalFailure()) return;
+            s.pump(0.1);
+            modes_are_set(s, w);
+            kill(s.pid(), sig);
+            int st = s.wait_exit(20);
+            ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
+            EXPECT_EQ(WTERMSIG(st), sig);
+            EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+            EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+            files_kept(f);
+        }
+    }
+}
+
+TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
+    for (const wait_point& w : wait_points()) {
+        SCOPED_TRACE(w.what);
+        rel::fixture f = fixture_for(w);
+        pty::screen s(f.how);
+        termios before = s.modes();
+        w.reach(s);
+        if (HasFatalFailure()) return;
+        s.pump(0.1);
+        termios own = s.modes();
+        s.send("\x1a");
+        int st = 0;
+        for (int i = 0; i < 1000 && waitpid(s.pid(), &st, WUNTRACED | WNOHANG) == 0; ++i) s.pump(0.01);
+        ASSERT_TRUE(WIFSTOPPED(st)) << rel::describe(st);
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+        kill(s.pid(), SIGCONT);
+        s.pump(0.3);
+        EXPECT_EQ(s.modes().c_lflag, own.c_lflag) << "the program's modes come back with it";
+        EXPECT_EQ(s.modes().c_iflag, own.c_iflag);
+        // Still alive and answering: an ending signal now ends it cleanly.
+        EXPECT_EQ(s.wait_exit(0), -1);
+        kill(s.pid(), SIGTERM);
+        st = s.wait_exit(20);
+        ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
+        EXPECT_EQ(WTERMSIG(st), SIGTERM);
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        files_kept(f);
+    }
+}
+
+double children_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(HangUp, AtEveryWaitEndsAtOnceWithStatus2) {
+    for (const wait_point& w : wait_points()) {
+        SCOPED_TRACE(w.what);
+        rel::fixture f = fixture_for(w);
+        pty::screen s(f.how);
+        w.reach(s);
+        if (HasFatalFailure()) return;
+        s.pump(0.1);
+        double cpu = children_cpu_seconds();
+        auto start = std::chrono::steady_clock::now();
+        s.hang_up();
+        int st = s.wait_exit(20);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(st)) << rel::describe(st);
+        EXPECT_EQ(WEXITSTATUS(st), 2);
+        EXPECT_EQ(s.stderr_text(), "gridpin3demo: end of input\n");
+        EXPECT_LT(took, 5.0) << "ends at once";
+        // The whole run's processor time, start-up included: a program that
+        // spun on the dead terminal would use all it had.
+        EXPECT_LT(children_cpu_seconds() - cpu, 1.0);
+        files_kept(f);
+    }
+}
+
+}  // namespace
