@@ -57,6 +57,21 @@ void folder_of(const char* path, char (&dir)[PATH_MAX]) {
     }
 }
 
+// Gives the unnamed file fd a free name in dir, for the rename; the name is
+// in temp, or temp is empty when none could be given.
+bool name_beside(int fd, const char* dir, char (&temp)[PATH_MAX]) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (unsigned n = 0; n < 100; ++n) {
+        int len = std::snprintf(temp, sizeof temp, "%s/.demo-map.%ld.%u", dir, static_cast<long>(getpid()), n);
+        if (len < 0 || static_cast<std::size_t>(len) >= sizeof temp) break;
+        if (linkat(AT_FDCWD, self, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    temp[0] = '\0';
+    return false;
+}
+
 mode_t new_file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -104,12 +119,19 @@ bool save() {
 
     char dir[PATH_MAX];
     folder_of(path, dir);
+    // The new record is written to a file without a name, which a program
+    // killed in the middle leaves nothing of, and is named only once it is
+    // on disk; where the file system has no such files, a named one serves.
     char temp[PATH_MAX];
-    if (std::strlen(dir) + sizeof "/.demo-map.XXXXXX" > sizeof temp) return false;
-    std::strcpy(temp, dir);
-    std::strcat(temp, "/.demo-map.XXXXXX");
-    int fd = mkstemp(temp);
-    if (fd < 0) return false;
+    int fd = ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    bool unnamed = fd >= 0;
+    if (!unnamed) {
+        if (std::strlen(dir) + sizeof "/.demo-map.XXXXXX" > sizeof temp) return false;
+        std::strcpy(temp, dir);
+        std::strcat(temp, "/.demo-map.XXXXXX");
+        fd = mkstemp(temp);
+        if (fd < 0) return false;
+    }
 
     unsigned char record[map_record_size];
     encode_map(map, record);
@@ -117,10 +139,11 @@ bool save() {
     if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
         (void)!fchown(fd, old.st_uid, old.st_gid);  // keeps the owner where we may
     ok = ok && con::write_all(fd, record, sizeof record) && fsync(fd) == 0;
+    if (ok && unnamed) ok = name_beside(fd, dir, temp);
     ok = ::close(fd) == 0 && ok;
     ok = ok && rename(temp, path) == 0;
     if (!ok) {
-        unlink(temp);
+        if (!unnamed || temp[0]) unlink(temp);
         return false;
     }
     int dfd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
