@@ -63,4 +63,13 @@ namespace g3 {
 
 std::string box_row(int x, int l, int col, const std::string& text) { return boxed_row(x, l, col, text); }
 
+void to_menu(pty::screen& s) {
+    map_name(s);
+    accept_map(s);
+    location(s, "P", "275", "200");
+    result_screen(s, "P");
+    s.send(" ");
+    menu(s);
+}
+
 }  // namespace g3

@@ -29,6 +29,10 @@ void result_screen(pty::screen& s, const std::string& name);
 // Waits until the plot-another menu is up.
 void menu(pty::screen& s);
 
+// From the map prompt to the plot-another menu, through one location ("P",
+// 275 from the South margin, 200 from the East) on the map as it is.
+void to_menu(pty::screen& s);
+
 }  // namespace g3
 
 namespace g3 {
@@ -36,5 +40,9 @@ namespace g3 {
 // A row of a box as the screen shows it: the left border at column x, l
 // columns inside, an ASCII text starting at column col.
 std::string box_row(int x, int l, int col, const std::string& text);
+
+// From the map prompt to the plot-another menu, through one location ("P",
+// 275 from the South margin, 200 from the East) on the map as it is.
+void to_menu(pty::screen& s);
 
 }  // namespace g3
