@@ -119,31 +119,43 @@ bool save() {
 
     char dir[PATH_MAX];
     folder_of(path, dir);
-    // The new record is written to a file without a name, which a program
-    // killed in the middle leaves nothing of, and is named only once it is
-    // on disk; where the file system has no such files, a named one serves.
-    char temp[PATH_MAX];
+    unsigned char record[map_record_size];
+    encode_map(map, record);
+    mode_t mode = exists ? (old.st_mode & 07777) : new_file_mode();
+    auto fill = [&](int fd) {
+        bool ok = fchmod(fd, mode) == 0;
+        if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
+            (void)!fchown(fd, old.st_uid, old.st_gid);  // keeps the owner where we may
+        return ok && con::write_all(fd, record, sizeof record) && fsync(fd) == 0;
+    };
+
+    // First a file without a name, which a program killed in the middle
+    // leaves nothing of, named only once it is on disk; where the file
+    // system has no such files, or there is no /proc to name them through,
+    // a named one serves.
+    char temp[PATH_MAX] = "";
+    bool ok = false;
     int fd = ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    bool unnamed = fd >= 0;
-    if (!unnamed) {
+    if (fd >= 0) {
+        ok = fill(fd) && name_beside(fd, dir, temp);
+        ok = ::close(fd) == 0 && ok;
+        if (!ok && temp[0]) unlink(temp);
+    }
+    if (!ok) {
         if (std::strlen(dir) + sizeof "/.demo-map.XXXXXX" > sizeof temp) return false;
         std::strcpy(temp, dir);
         std::strcat(temp, "/.demo-map.XXXXXX");
         fd = mkstemp(temp);
         if (fd < 0) return false;
+        ok = fill(fd);
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            unlink(temp);
+            return false;
+        }
     }
-
-    unsigned char record[map_record_size];
-    encode_map(map, record);
-    bool ok = fchmod(fd, exists ? (old.st_mode & 07777) : new_file_mode()) == 0;
-    if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-        (void)!fchown(fd, old.st_uid, old.st_gid);  // keeps the owner where we may
-    ok = ok && con::write_all(fd, record, sizeof record) && fsync(fd) == 0;
-    if (ok && unnamed) ok = name_beside(fd, dir, temp);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && rename(temp, path) == 0;
-    if (!ok) {
-        if (!unnamed || temp[0]) unlink(temp);
+    if (rename(temp, path) != 0) {
+        unlink(temp);
         return false;
     }
     int dfd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

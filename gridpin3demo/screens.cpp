@@ -10,7 +10,7 @@
 
 namespace {
 
-char cmstr[30];
+char cmstr[80];
 
 void at(int x, int y, const char* text) {
     con::gotoxy(x, y);

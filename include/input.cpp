@@ -49,6 +49,7 @@ void (*end_hook)() = nullptr;
 }
 
 bool is_line_end(unsigned char c);
+void echo_typed_ahead(std::size_t upto);
 
 // From a terminal, one line at most: what is typed beyond it stays in the
 // terminal for the key reads that may come first.
@@ -63,6 +64,12 @@ bool fill_from_terminal() {
     term::line_mode();
     bool got = false;
     while (inlen < sizeof inbuf) {
+        // Keys typed ahead show at the prompt before the rest of their line
+        // is typed, where the terminal echoes it.
+        if (inlen > inpos && silent[inlen - 1]) {
+            echo_typed_ahead(inlen);
+            out::flush();
+        }
         unsigned char b;
         ssize_t r = ::read(STDIN_FILENO, &b, 1);
         if (r < 0 && errno == EINTR) continue;

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 #include <cstring>
@@ -79,9 +80,11 @@ void on_fatal_signal(int sig) {
 }
 
 void on_stop(int) {
+    int saved_errno = errno;
     if (tty) apply(saved);
     std::raise(SIGSTOP);  // a raised SIGTSTP would be dropped in an orphaned group
     if (tty) apply_current();
+    errno = saved_errno;
 }
 
 void handle(int sig, void (*fn)(int)) {
@@ -114,6 +117,9 @@ void init(const char* name) {
     key_modes.c_cc[VTIME] = 0;
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, on_fatal_signal);
     handle(SIGTSTP, on_stop);
+    // Keys typed before the first entry (over a title screen, say) are held
+    // back unechoed, and shown by the entry that takes them, at its prompt.
+    key_mode();
 }
 
 bool is_tty() { return tty; }

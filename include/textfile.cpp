@@ -18,6 +18,7 @@ struct FILE {
     bool appending;
     off_t start;          // the file's length before anything was appended
     bool failed;          // more was written than one record can hold
+    bool regular;         // a file on disk, as against a device or a pipe
     unsigned char buf[4096];
     std::size_t pos, len;
     bool ended;
@@ -50,11 +51,13 @@ FILE* fopen(const char* name, const char* mode) {
     int slot = in_use[0] ? (in_use[1] ? -1 : 1) : 0;
     if (slot < 0 || !name || !*name) return nullptr;
     bool appending = mode[0] == 'a';
-    int fd = appending ? ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666)
-                       : ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Not held up by a pipe without a reader: it cannot be opened, as a
+    // file that is not there.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = appending ? ::open(name, O_WRONLY | O_APPEND | O_CREAT | flags, 0666) : ::open(name, O_RDONLY | flags);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -63,6 +66,7 @@ FILE* fopen(const char* name, const char* mode) {
     f->fd = fd;
     f->appending = appending;
     f->start = appending ? st.st_size : 0;
+    f->regular = S_ISREG(st.st_mode);
     f->failed = false;
     f->pos = f->len = 0;
     f->ended = false;
@@ -119,8 +123,10 @@ void fprintf(FILE* f, const char* fmt, ...) {
 int fclose(FILE* f) {
     bool ok = true;
     if (f->appending && (f->len > 0 || f->failed)) {
-        ok = !f->failed && con::write_all(f->fd, f->buf, f->len) && fsync(f->fd) == 0;
-        if (!ok) {
+        // Only a file on disk can be flushed to it; a device or a pipe has
+        // taken the bytes once they are written.
+        ok = !f->failed && con::write_all(f->fd, f->buf, f->len) && (!f->regular || fsync(f->fd) == 0);
+        if (!ok && f->regular) {
             // A record cut short would put every later reader out of step.
             (void)!ftruncate(f->fd, f->start);
             fsync(f->fd);

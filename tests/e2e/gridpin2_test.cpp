@@ -256,14 +256,38 @@ TEST(Gridpin2, ALongNameKeepsItsFirst19Characters) {
 }
 
 TEST(Gridpin2, TypedAheadEntriesAreTakenInOrder) {
-    // A fast typist answers before the prompts are drawn; nothing is lost,
-    // and each answer shows on its own row.
+    // A fast typist answers before the prompts are drawn: nothing is lost
+    // and nothing is taken out of order.
     pty::screen s(gridpin2());
     ASSERT_TRUE(s.wait_row(1, "Eastern Longitude")) << s.dump();
     s.send("73\r0\r0\r73\r7\r30\r\r43\r7\r30\r43\r0\r0\r\r400\r550\r\rAhead\r275\r200\r\r");
     EXPECT_EQ(s.wait_exit(), 0) << s.dump();
     EXPECT_EQ(s.row(1), "Coordinates for Ahead are:");
     EXPECT_EQ(s.row(4), "43 degrees 3 minutes 44 seconds North.");
+}
+
+TEST(Gridpin2, KeysTypedAheadShowAtThePromptThatTakesThem) {
+    // Typed over the title, and typed on after the Enter of a confirmation
+    // before the next screen is up: the terminal did not echo them, the
+    // entry shows them where they belong.
+    pty::launch slow = gridpin2();
+    slow.faketime = "@1992-02-14 10:00:00 x10";
+    pty::screen s(slow);
+    ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump();
+    s.send("7");
+    s.pump(0.1);
+    s.send("3");
+    ASSERT_TRUE(s.wait_row(3, "Enter degrees:73")) << s.dump();
+    EXPECT_EQ(s.row(12).find('7'), std::string::npos) << s.dump();
+    s.send("\r0\r0\r73\r7\r30\r");
+    ASSERT_TRUE(s.wait_row(15, "Hit Enter")) << s.dump();
+    s.pump(0.2);
+    s.send("\r4");
+    s.pump(0.3);
+    s.send("3\r");
+    ASSERT_TRUE(s.wait_row(4, "Enter minutes:")) << s.dump();
+    EXPECT_EQ(s.row(1), "Northern Latitude");
+    EXPECT_EQ(s.row(3), "Enter degrees:43");
 }
 
 TEST(Gridpin2, SignalsGiveTheTerminalBack) {

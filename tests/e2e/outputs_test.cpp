@@ -328,6 +328,23 @@ TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWhole) {
 
 // --- The printer ----------------------------------------------------------
 
+TEST(Outputs, ADeviceTakesRecordsAndAPipeWithoutReaderIsRefusedAtOnce) {
+    g3::run r = g3::prepare();
+    ASSERT_EQ(mkfifo((r.dir + "/pipe").c_str(), 0666), 0);
+    pty::screen s(r.how);
+    ASSERT_NO_FATAL_FAILURE(to_result(s));
+    // A device cannot be flushed to a disk, yet it has the record.
+    file_under(s, "/dev/null");
+    // Nobody reads the pipe: it is a file that cannot be opened, not a wait.
+    s.send("f");
+    offered(s, "/dev/null");
+    s.send("x");
+    asked_for_name(s);
+    s.send("pipe\r");
+    ASSERT_TRUE(s.wait_row(19, "Error writing file: pipe")) << s.dump();
+    ASSERT_TRUE(s.wait_row(4, "Location name: ")) << s.dump();
+}
+
 TEST(Outputs, PrintAndFileInBothOrdersEachBringTheResultScreenBack) {
     g3::run r = g3::prepare();
     const std::string printer = r.dir + "/printer";
