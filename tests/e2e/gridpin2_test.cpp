@@ -245,6 +245,15 @@ TEST(Gridpin2, ANameIsShownAndNeverObeyed) {
     EXPECT_EQ(s.row(3), "73 degrees 3 minutes 45 seconds West.");
 }
 
+TEST(Gridpin2, TypedLettersBecomeThePCsCharacters) {
+    // What the PC's character set has is kept; what it lacks becomes "?".
+    pty::screen s(gridpin2());
+    example_map(s);
+    location(s, "Café Ω € Zoë", "275", "200");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.row(1), "Coordinates for Café Ω ? Zoë are:");
+}
+
 TEST(Gridpin2, ALongNameKeepsItsFirst19Characters) {
     pty::screen s(gridpin2());
     example_map(s);
