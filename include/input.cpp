@@ -51,6 +51,11 @@ void (*end_hook)() = nullptr;
 bool is_line_end(unsigned char c);
 void echo_typed_ahead(std::size_t upto);
 
+bool input_waiting() {
+    pollfd p = {STDIN_FILENO, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // From a terminal, one line at most: what is typed beyond it stays in the
 // terminal for the key reads that may come first.
 bool fill_from_terminal() {
@@ -65,8 +70,9 @@ bool fill_from_terminal() {
     bool got = false;
     while (inlen < sizeof inbuf) {
         // Keys typed ahead show at the prompt before the rest of their line
-        // is typed, where the terminal echoes it.
-        if (inlen > inpos && silent[inlen - 1]) {
+        // is typed, where the terminal echoes it; only when the line has to
+        // be waited for, so that a line already there goes out with the screen.
+        if (inlen > inpos && silent[inlen - 1] && !input_waiting()) {
             echo_typed_ahead(inlen);
             out::flush();
         }
