@@ -169,7 +169,7 @@ TEST(Gridpin2, ZeroSizeEndsWithTheFloatingPointFault) {
                            fault{{"73", "7", "30"}, "1e39", "550", "Overflow"}}) {
         SCOPED_TRACE(f.message + " " + f.width);
         pty::screen s(gridpin2());
-        termios before = s.modes();
+        termios before = s.initial_modes();
         longitudes(s, {"73", "0", "0"}, f.west);
         latitudes(s, {"43", "7", "30"}, {"43", "0", "0"});
         if (f.width == "1e39") {
@@ -188,7 +188,7 @@ TEST(Gridpin2, ZeroSizeEndsWithTheFloatingPointFault) {
 
 TEST(Gridpin2, EndOfInputEndsTheRunWithStatus2) {
     pty::screen s(gridpin2());
-    termios before = s.modes();
+    termios before = s.initial_modes();
     ASSERT_TRUE(s.wait_row(1, "Eastern Longitude")) << s.dump();
     answer(s, 3, "Enter degrees:", "73");
     ASSERT_TRUE(s.wait_row(4, "Enter minutes:")) << s.dump();
@@ -303,7 +303,7 @@ TEST(Gridpin2, SignalsGiveTheTerminalBack) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         pty::screen s(gridpin2());
-        termios before = s.modes();
+        termios before = s.initial_modes();
         longitudes(s, {"73", "0", "0"}, {"73", "7", "30"}, "x");
         ASSERT_TRUE(s.wait_row(3, "Enter degrees:")) << s.dump();
         s.send("1\r2\r3\r4\r5\r6\r");
@@ -337,7 +337,7 @@ TEST(Gridpin2, ATerminalThatHangsUpEndsTheRunWithStatus2) {
 
 TEST(Gridpin2, CtrlZStopsWithTheTerminalRestoredAndContinueResumes) {
     pty::screen s(gridpin2());
-    termios before = s.modes();
+    termios before = s.initial_modes();
     longitudes(s, {"73", "0", "0"}, {"73", "7", "30"}, "");
     ASSERT_TRUE(s.wait_row(15, "Hit Enter")) << s.dump();
     s.pump(0.2);

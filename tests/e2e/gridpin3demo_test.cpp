@@ -567,7 +567,7 @@ TEST(Gridpin3demo, StoredValueThatIsNotANumberEndsWithTheFault) {
         g3::run r = g3::prepare();
         pty::write_file(r.dir + "/demo-map", f.file);
         pty::screen s(r.how);
-        termios before = s.modes();
+        termios before = s.initial_modes();
         g3::map_name(s);
         g3::accept_map(s);
         g3::location(s, "P", "275", "200");

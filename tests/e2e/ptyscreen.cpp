@@ -70,7 +70,20 @@ screen::screen(const launch& how) {
     winsize ws = {};
     ws.ws_row = 25;
     ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    // A new terminal's own modes, given to it outright, so that what the
+    // program found is known whatever it does at once.
+    static const termios defaults = [] {
+        termios t{};
+        int m, sl;
+        if (openpty(&m, &sl, nullptr, nullptr, nullptr) == 0) {
+            tcgetattr(sl, &t);
+            close(m);
+            close(sl);
+        }
+        return t;
+    }();
+    initial_ = defaults;
+    pid_ = forkpty(&master_, nullptr, &initial_, &ws);
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
         dup2(errpipe[1], 2);

@@ -63,8 +63,11 @@ public:
     int cursor_row() const;
     bool cursor_visible() const { return visible_; }
     const std::string& stderr_text() const { return err_; }
-    // The terminal's modes as the program left them.
+    // The terminal's modes as they are now.
     termios modes() const;
+    // The modes the terminal had when the program started, before it could
+    // change them.
+    const termios& initial_modes() const { return initial_; }
     pid_t pid() const { return pid_; }
     // Runs the emulator over whatever output has arrived, for up to this long.
     void pump(double seconds);
@@ -77,6 +80,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* vs_ = nullptr;
     int master_ = -1;
+    termios initial_{};
     int errfd_ = -1;
     pid_t pid_ = -1;
     int status_ = -1;

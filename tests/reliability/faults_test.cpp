@@ -255,7 +255,7 @@ TEST(Signals, EndingSignalsAtEveryWaitGiveTheTerminalBack) {
             SCOPED_TRACE(std::string(w.what) + ", " + strsignal(sig));
             rel::fixture f = fixture_for(w);
             pty::screen s(f.how);
-            termios before = s.modes();
+            termios before = s.initial_modes();
             w.reach(s);
             if (HasFatalFailure()) return;
             s.pump(0.1);
@@ -276,7 +276,7 @@ TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
         SCOPED_TRACE(w.what);
         rel::fixture f = fixture_for(w);
         pty::screen s(f.how);
-        termios before = s.modes();
+        termios before = s.initial_modes();
         w.reach(s);
         if (HasFatalFailure()) return;
         s.pump(0.1);

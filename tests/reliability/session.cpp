@@ -181,7 +181,7 @@ std::vector<outcome> run_all(const std::vector<job>& jobs, int parallel) {
         while (next_job < jobs.size() && static_cast<int>(active.size()) < parallel) {
             running r{next_job, std::make_unique<pty::screen>(jobs[next_job].how), now(), now() + typing_gap};
             close_on_exec_all();
-            out[next_job].before = r.s->modes();
+            out[next_job].before = r.s->initial_modes();
             out[next_job].seen.assign(jobs[next_job].watch.size(), false);
             active.push_back(std::move(r));
             ++next_job;
