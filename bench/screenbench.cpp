@@ -126,19 +126,25 @@ int latency(int n) {
     make_coordinate_file(dir + "/coords", static_cast<long long>(record.size()) * (n + 2));
 
     std::vector<double> menu, result, page, result_shm;
-    {
-        child c({g3()}, dir, fast_env());
-        to_result(c);
-        step(c, " ", menu_tail, "menu");
-        for (int i = 0; i < n; ++i) menu.push_back(timed(c, "q", menu_tail, "menu after a key"));
+    // From the menu, n locations, each timed from its Enter to its result screen.
+    auto results_after_enter = [&](child& c) {
+        std::vector<double> times;
         for (int i = 0; i < n; ++i) {
             step(c, "s", name_prompt, "location entry");
             step(c, "P\r", south_prompt, "South prompt");
             step(c, "275\r", east_prompt, "East prompt");
             step(c, "200\r", confirm, "location confirmation");
-            result.push_back(timed(c, "\r", result_tail, "result screen after Enter"));
+            times.push_back(timed(c, "\r", result_tail, "result screen after Enter"));
             step(c, " ", menu_tail, "menu");
         }
+        return times;
+    };
+    {
+        child c({g3()}, dir, fast_env());
+        to_result(c);
+        step(c, " ", menu_tail, "menu");
+        for (int i = 0; i < n; ++i) menu.push_back(timed(c, "q", menu_tail, "menu after a key"));
+        result = results_after_enter(c);
         // The same on a folder in memory, where the map file's flush to disk
     // costs nothing: the difference is what the disk takes.
     {
@@ -148,14 +154,7 @@ int latency(int n) {
             child s({g3()}, shm, fast_env());
             to_result(s);
             step(s, " ", menu_tail, "menu");
-            for (int i = 0; i < n; ++i) {
-                step(s, "s", name_prompt, "location entry");
-                step(s, "P\r", south_prompt, "South prompt");
-                step(s, "275\r", east_prompt, "East prompt");
-                step(s, "200\r", confirm, "location confirmation");
-                result_shm.push_back(timed(s, "\r", result_tail, "result screen after Enter"));
-                step(s, " ", menu_tail, "menu");
-            }
+            result_shm = results_after_enter(s);
             s.kill_now();
         }
         cmd = "rm -rf '" + shm + "'";

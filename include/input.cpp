@@ -48,8 +48,38 @@ void (*end_hook)() = nullptr;
     std::exit(2);
 }
 
-bool is_line_end(unsigned char c);
-void echo_typed_ahead(std::size_t upto);
+bool is_line_end(unsigned char c) {
+    // A carriage return can only come from keys typed ahead before the
+    // terminal was in line mode; the terminal maps Enter to "\n" otherwise.
+    return c == '\n' || (c == '\r' && term::is_tty());
+}
+
+bool is_blank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Shows what the terminal did not echo of inbuf[inpos, upto).
+void echo_typed_ahead(std::size_t upto) {
+    for (std::size_t i = inpos; i < upto; ++i) {
+        if (!silent[i]) continue;
+        silent[i] = false;
+        unsigned char c = inbuf[i];
+        if (is_line_end(c)) {
+            out::raw("\n", 1);
+            continue;
+        }
+        char32_t cp;
+        std::size_t len = cp437::decode_utf8(inbuf + i, upto - i, &cp);
+        if (len == 0) {  // the rest of the character has not come yet
+            silent[i] = true;
+            break;
+        }
+        char b = static_cast<char>(cp437::from_unicode(cp));
+        out::glyphs(&b, 1);
+        for (std::size_t k = 1; k < len; ++k) silent[i + k] = false;
+        i += len - 1;
+    }
+}
 
 bool input_waiting() {
     pollfd p = {STDIN_FILENO, POLLIN, 0};
@@ -119,39 +149,6 @@ bool fill() {
         inpos = 0;
     }
     return term::is_tty() ? fill_from_terminal() : fill_from_stream();
-}
-
-bool is_line_end(unsigned char c) {
-    // A carriage return can only come from keys typed ahead before the
-    // terminal was in line mode; the terminal maps Enter to "\n" otherwise.
-    return c == '\n' || (c == '\r' && term::is_tty());
-}
-
-bool is_blank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Shows what the terminal did not echo of inbuf[inpos, upto).
-void echo_typed_ahead(std::size_t upto) {
-    for (std::size_t i = inpos; i < upto; ++i) {
-        if (!silent[i]) continue;
-        silent[i] = false;
-        unsigned char c = inbuf[i];
-        if (is_line_end(c)) {
-            out::raw("\n", 1);
-            continue;
-        }
-        char32_t cp;
-        std::size_t len = cp437::decode_utf8(inbuf + i, upto - i, &cp);
-        if (len == 0) {  // the rest of the character has not come yet
-            silent[i] = true;
-            break;
-        }
-        char b = static_cast<char>(cp437::from_unicode(cp));
-        out::glyphs(&b, 1);
-        for (std::size_t k = 1; k < len; ++k) silent[i + k] = false;
-        i += len - 1;
-    }
 }
 
 // The next byte of standard input without taking it; false at the end.

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace mapt {
@@ -40,18 +38,6 @@ outcome run(const std::string& dir, const std::vector<std::string>& argv, const 
     r.err = read_file(err);
     std::remove(in.c_str()), std::remove(out.c_str()), std::remove(err.c_str());
     return r;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
 }
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }

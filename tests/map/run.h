@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ptyscreen.h"
+
 namespace mapt {
 
 struct outcome {
@@ -14,8 +16,8 @@ struct outcome {
 // Runs argv[0] with the arguments in dir, standard input fed from input.
 outcome run(const std::string& dir, const std::vector<std::string>& argv, const std::string& input = "");
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+using pty::read_file;
+using pty::write_file;
 bool exists(const std::string& path);
 
 // A new empty folder, removed with everything in it when the object goes.
