@@ -17,14 +17,16 @@ all: configure
 configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DGRIDPIN_TESTS=ON
 
+# The console programs build with the "console" packages alone.
 run:
-	cmake -S . -B build-run -G Ninja -DGRIDPIN_TESTS=OFF >/dev/null
+	tools/deps console
+	cmake -S . -B build-run -G Ninja -DGRIDPIN_TESTS=OFF -DGRIDPIN_MAP=OFF >/dev/null
 	cmake --build build-run --target gridpin2 gridpin3demo
 	mkdir -p build-run/maps && cp examples/demo-map build-run/maps/demo-map
 	cd build-run/maps && ../gridpin3demo
 
 test:
-	tools/test-deps
+	tools/deps console map test
 	$(MAKE) all BUILD=$(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
