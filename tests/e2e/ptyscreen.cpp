@@ -12,9 +12,12 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -56,6 +59,61 @@ double now() {
 
 constexpr const char* faketime_lib = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
+// Whether every folder on the way to path lets any user pass.
+bool reachable_by_all(const std::string& path) {
+    std::string p = path;
+    while (!p.empty()) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+        std::string::size_type slash = p.find_last_of('/');
+        if (slash == std::string::npos) break;
+        p.erase(slash);
+    }
+    return true;
+}
+
+// Where fresh folders go: TMPDIR when any user can reach it, else the
+// system's own temporary folder.
+std::string temp_base() {
+    const char* base = std::getenv("TMPDIR");
+    if (base && *base == '/' && reachable_by_all(base)) return base;
+    return P_tmpdir;
+}
+
+// Copies of the programs an unprivileged run starts, one folder for this
+// test process, removed when it ends.
+class program_copies {
+public:
+    ~program_copies() {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::string of(const std::string& program) {
+        auto found = copies_.find(program);
+        if (found != copies_.end()) return found->second;
+        if (dir_.empty()) {
+            std::string t = temp_base() + "/gridpin-programs-XXXXXX";
+            if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+            chmod(t.c_str(), 0755);
+            dir_ = t;
+        }
+        std::string copy = dir_ + "/" + std::to_string(copies_.size()) + "-" +
+                           std::filesystem::path(program).filename().string();
+        std::filesystem::copy_file(program, copy);
+        chmod(copy.c_str(), 0755);
+        return copies_[program] = copy;
+    }
+
+private:
+    std::string dir_;
+    std::map<std::string, std::string> copies_;
+};
+
+std::string reachable_copy(const std::string& program) {
+    if (reachable_by_all(program)) return program;
+    static program_copies copies;
+    return copies.of(program);
+}
+
 }  // namespace
 
 screen::screen(const launch& how) {
@@ -83,15 +141,30 @@ screen::screen(const launch& how) {
         return t;
     }();
     initial_ = defaults;
+    // An unprivileged run cannot reach a binary below a private folder (a
+    // checkout in root's home), so it runs a copy from a folder it can reach.
+    std::vector<std::string> argv = how.argv;
+    const bool drop = how.unprivileged && geteuid() == 0;
+    if (drop && !argv.empty()) argv[0] = reachable_copy(argv[0]);
+    // The child's failure to start comes back through this pipe, closed
+    // unread by a successful exec.
+    int startpipe[2];
+    if (pipe2(startpipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = forkpty(&master_, nullptr, &initial_, &ws);
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
+        close(startpipe[0]);
+        auto fail = [&](const char* what, const std::string& arg) {
+            std::string msg = std::string(what) + " " + arg + ": " + std::strerror(errno);
+            if (write(startpipe[1], msg.data(), msg.size()) < 0) _exit(127);
+            _exit(127);
+        };
         dup2(errpipe[1], 2);
         close(errpipe[0]);
         close(errpipe[1]);
         if (!how.stdin_file.empty()) {
             int fd = open(how.stdin_file.c_str(), O_RDONLY);
-            if (fd < 0) _exit(126);
+            if (fd < 0) fail("cannot open standard input", how.stdin_file);
             dup2(fd, 0);
             close(fd);
         }
@@ -99,10 +172,9 @@ screen::screen(const launch& how) {
             rlimit lim = {static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &lim);
         }
-        if (how.unprivileged && geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
-        }
-        if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) _exit(126);
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+            fail("cannot become user", std::to_string(nobody));
+        if (!how.cwd.empty() && chdir(how.cwd.c_str()) != 0) fail("cannot enter folder", how.cwd);
         setenv("TERM", "xterm", 1);
         if (!how.faketime.empty()) {
             setenv("LD_PRELOAD", faketime_lib, 1);
@@ -113,13 +185,29 @@ screen::screen(const launch& how) {
         }
         for (const std::string& e : how.env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
-        for (const std::string& a : how.argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
-        _exit(127);
+        fail("cannot run", argv.empty() ? "" : argv[0]);
     }
     close(errpipe[1]);
     errfd_ = errpipe[0];
+    close(startpipe[1]);
+    std::string why;
+    char buf[512];
+    ssize_t r;
+    while ((r = read(startpipe[0], buf, sizeof buf)) != 0) {
+        if (r > 0) why.append(buf, static_cast<std::size_t>(r));
+        else if (errno != EINTR) break;
+    }
+    close(startpipe[0]);
+    if (!why.empty()) {
+        waitpid(pid_, nullptr, 0);
+        close(master_);
+        close(errfd_);
+        vterm_free(vt_);
+        throw std::runtime_error(why + (drop ? " (as user " + std::to_string(nobody) + ")" : ""));
+    }
 }
 
 screen::~screen() {
@@ -299,8 +387,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 std::string scratch_dir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string t = std::string(base && *base ? base : "/tmp") + "/gridpin-test-XXXXXX";
+    std::string t = temp_base() + "/gridpin-test-XXXXXX";
     if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
     chmod(t.c_str(), 0777);  // an unprivileged run works in it too
     return t;
