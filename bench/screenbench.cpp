@@ -423,7 +423,7 @@ struct label {
 };
 
 const std::vector<label> g3_labels = {
-    {"Altering this program", nullptr, "sign-off"},
+    {"under the MIT licence", nullptr, "sign-off"},
     {"GRIDPIN\\33[0m", nullptr, "title, first box"},
     {"Written by", nullptr, "title, second box"},
     {"Version 3.0 Demo", nullptr, "title, third box"},

@@ -26,10 +26,14 @@ inline constexpr char signoff3[5][96] = {
     "  GRIDPIN Project, 1 Example Street, Exampletown 00000.",
     "  This is the demonstration version, released December 2026.",
     "  Developed with the GNU C++ compiler.",
-    "  Altering this program is not permitted.",
+    "  Use and alter it under the MIT licence.",
 };
 
 #undef GRIDPIN_MAKER
+
+// The notice keeps the length of the line it replaced, so the sign-off's
+// layout stays as it was.
+static_assert(std::string_view(signoff3[4]).size() == 41);
 
 static_assert(std::string_view(credit).size() == 50);
 static_assert(std::string_view(version2).size() == 33);

@@ -57,7 +57,7 @@ TEST(Endurance, Gridpin3demoMenuAndRejectedEntriesTenThousandTimes) {
     outcome few = run(10);
     outcome many = run(10000);
     ASSERT_TRUE(WIFEXITED(many.status) && WEXITSTATUS(many.status) == 0) << many.status;
-    EXPECT_NE(many.last_rows.find("Altering this program is not permitted."), std::string::npos);
+    EXPECT_NE(many.last_rows.find("Use and alter it under the MIT licence."), std::string::npos);
     EXPECT_LE(many.rss_kib, few.rss_kib + slack_kib) << few.rss_kib << " KiB after 10 rounds";
 }
 

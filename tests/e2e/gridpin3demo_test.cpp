@@ -68,7 +68,7 @@ const std::string signoff[5] = {
     "  GRIDPIN Project, 1 Example Street, Exampletown 00000.",
     "  This is the demonstration version, released December 2026.",
     "  Developed with the GNU C++ compiler.",
-    "  Altering this program is not permitted.",
+    "  Use and alter it under the MIT licence.",
 };
 
 // The five sign-off lines from this row on, the maker's name set off in
