@@ -1,20 +1,24 @@
 #!/bin/sh
-# Times gridpin-map locate on a reproducible input of 10 million points, and
-# beside it PROJ's cct and GDAL's gdaltransform on the same linear transform
-# where they are installed.
-#   bench/locate/run.sh [BUILD_FOLDER] [POINTS]
+# gridpin-map locate beside its floor and its peers, on one reproducible input,
+# rounds interleaved, medians printed with the ratios the targets are set on.
+#   bench/locate/run.sh BENCH_BUILD GRIDPIN_MAP WORKDIR [POINTS [ROUNDS [PEER_ROUNDS]]]
+# BENCH_BUILD holds locate_floor and timed (bench/CMakeLists.txt); bench/run
+# passes its own. Exits non-zero when a program fails or an output differs.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
-points=${2:-10000000}
-prog=$build/gridpin-map/gridpin-map
-work=${TMPDIR:-/tmp}/gridpin-bench.$$
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+bp=$1 gm=$2 work=$3
+points=${4:-10000000}
+rounds=${5:-7}
+peer_rounds=${6:-3}
+map=$here/../../examples/demo-map
+floor=$bp/locate_floor
+timed=$bp/timed
+awk=$(command -v mawk || command -v awk)
+mkdir -p "$work/times"
+rm -f "$work"/times/*
 
-# The same points every run: a linear congruential sequence over the example
-# map (550 high, 400 wide).
-awk -v n="$points" 'BEGIN {
+# The same points every run, over the example map (550 high, 400 wide).
+"$awk" -v n="$points" 'BEGIN {
     print "name,south,east"; x = 12345
     for (i = 0; i < n; i++) {
         x = (x * 1103515245 + 12345) % 2147483648; s = x % 551
@@ -22,28 +26,125 @@ awk -v n="$points" 'BEGIN {
         printf "p%d,%d,%d\n", i, s, e
     }
 }' > "$work/points.csv"
-awk -F, 'NR > 1 { print $3, $2 }' "$work/points.csv" > "$work/points.xy"
+# The peers take "east south" pairs.
+"$awk" -F, 'NR > 1 { print $3, $2 }' "$work/points.csv" > "$work/points.xy"
 
-rate() {  # label, seconds
-    awk -v l="$1" -v t="$2" -v n="$points" 'BEGIN { printf "%-34s %8.2f s %8.2f M points/s\n", l, t, n / t / 1e6 }'
-}
-seconds() {  # command... ; prints the elapsed seconds
-    start=$(date +%s.%N); "$@"; end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
+# The example map's transform in arc-seconds: 262800 + 1.125 east, 154800 +
+# 0.8181818127632141 south (the map's single-precision ratio, exactly); the
+# result is truncated to the arc-second.
+cct_cmd="cct -d 6 -z 0 -t 0 +proj=affine +xoff=262800 +yoff=154800 +s11=1.125 +s22=0.8181818127632141"
+gdal_cmd="gdaltransform -output_xy -order 1 -gcp 0 0 262800 154800 -gcp 400 0 263250 154800 -gcp 0 550 262800 155249.99999702"
+mawk_prog='BEGIN { FS = ","; print "name,west,north,longitude,latitude" }
+NR == 1 && tolower($0) == "name,south,east" { next }
+{
+    w = int($3 * 1.125) + 262800; n = int($2 * 0.8181818127632141) + 154800
+    printf "%s,%d degrees %d minutes %d seconds West.,%d degrees %d minutes %d seconds North.,%.6f,%.6f\n",
+        $1, int(w / 3600), int(w % 3600 / 60), w % 60, int(n / 3600), int(n % 3600 / 60), n % 60, -w / 3600, n / 3600
+}'
+have() { command -v "$1" > /dev/null 2>&1; }
 
-map=$here/../../examples/demo-map
-rate "gridpin-map locate, CSV out" "$(seconds sh -c "'$prog' locate '$map' '$work/points.csv' > '$work/out.csv'")"
-rate "gridpin-map locate, to /dev/null" "$(seconds sh -c "'$prog' locate '$map' '$work/points.csv' > /dev/null")"
-
-# The example map's transform: arc-seconds = 262800 + 1.125 east, 154800 + 0.8181818 south.
-if command -v cct > /dev/null; then
-    rate "cct +proj=affine" "$(seconds sh -c "cct -d 6 +proj=affine +xoff=262800 +yoff=154800 +s11=1.125 +s22=0.8181818127632141 < '$work/points.xy' > /dev/null")"
-else
-    echo "cct: not installed (Debian package proj-bin)"
+# Checks before any timing: the floor and the mawk formula give the very
+# bytes gridpin-map gives; cct and gdaltransform give coordinates (not error
+# lines) that truncate to gridpin-map's arc-seconds.
+sample=$work/sample.csv
+head -n 100001 "$work/points.csv" > "$sample"
+sampled=$(($(wc -l < "$sample") - 1))
+"$gm" locate "$map" "$sample" > "$work/sample.gm"
+"$floor" "$map" "$sample" > "$work/sample.floor"
+cmp "$work/sample.gm" "$work/sample.floor" || { echo "locate: the floor's output differs from gridpin-map's" >&2; exit 1; }
+if have mawk; then
+    mawk "$mawk_prog" "$sample" > "$work/sample.mawk"
+    cmp "$work/sample.gm" "$work/sample.mawk" || { echo "locate: the mawk formula's output differs from gridpin-map's" >&2; exit 1; }
 fi
-if command -v gdaltransform > /dev/null; then
-    rate "gdaltransform, affine by 3 GCPs" "$(seconds sh -c "gdaltransform -output_xy -order 1 -gcp 0 0 262800 154800 -gcp 400 0 263250 154800 -gcp 0 550 262800 155250 < '$work/points.xy' > /dev/null")"
-else
-    echo "gdaltransform: not installed (Debian package gdal-bin)"
-fi
+# gridpin-map's decimals back to arc-second totals beside a peer's "x y" output.
+check_peer() {  # name, file of the peer's output for the first lines of points.xy
+    lines=$(wc -l < "$2")
+    [ "$lines" -ge 5 ] || { echo "locate: $1 gave $lines lines for 5 points" >&2; exit 1; }
+    head -n 6 "$work/sample.gm" | tail -n 5 | paste -d' ' - "$2" | awk -v peer="$1" '{
+        split($0, f, ","); split(f[5], xy, " ")
+        w = int(-f[4] * 3600 + 0.5); n = int(xy[1] * 3600 + 0.5); x = xy[2]; y = xy[3]
+        if (!(x ~ /^[0-9.]+$/ && y ~ /^[0-9.]+$/ && w <= x + 1e-5 && x < w + 1 && n <= y + 1e-5 && y < n + 1)) {
+            print "locate: " peer " gives \"" x " " y "\" where gridpin-map gives " w " " n > "/dev/stderr"; bad = 1
+        }
+    } END { exit bad }' || exit 1
+}
+head -n 5 "$work/points.xy" > "$work/five.xy"
+if have cct; then $cct_cmd < "$work/five.xy" | awk '{ print $1, $2 }' > "$work/five.cct"; check_peer cct "$work/five.cct"; fi
+if have gdaltransform; then $gdal_cmd < "$work/five.xy" > "$work/five.gdal"; check_peer gdaltransform "$work/five.gdal"; fi
+
+# One output made beforehand, for cat to copy.
+"$gm" locate "$map" "$work/points.csv" > "$work/ref.csv"
+
+t() {  # case, command...: appends "seconds KiB" to the case's times
+    c=$1; shift
+    "$timed" "$work/times/$c" "$@"
+}
+r=1
+while [ $r -le "$rounds" ]; do
+    t floor "$floor" "$map" "$work/points.csv" > /dev/null
+    t csv "$gm" locate "$map" "$work/points.csv" > /dev/null
+    t geojson "$gm" locate "$map" "$work/points.csv" --format geojson > /dev/null
+    t gpx "$gm" locate "$map" "$work/points.csv" --format gpx > /dev/null
+    cat "$work/points.csv" | t pipe "$gm" locate "$map" - > /dev/null
+    rm -f "$work/out.csv"; t file "$gm" locate "$map" "$work/points.csv" > "$work/out.csv"
+    rm -f "$work/out.csv"; t piped_cat sh -c "'$gm' locate '$map' '$work/points.csv' | cat > '$work/out.csv'"
+    rm -f "$work/out.csv"; t cat cat "$work/ref.csv" > "$work/out.csv"
+    rm -f "$work/out.csv"; t floor_file "$floor" "$map" "$work/points.csv" > "$work/out.csv"
+    rm -f "$work/out.csv"
+    if [ $r -le "$peer_rounds" ]; then
+        if have mawk; then t mawk mawk "$mawk_prog" "$work/points.csv" > /dev/null; fi
+        if have cct; then t cct $cct_cmd < "$work/points.xy" > /dev/null; fi
+        if have gdaltransform; then t gdaltransform $gdal_cmd < "$work/points.xy" > /dev/null; fi
+    fi
+    r=$((r + 1))
+done
+# Memory at a hundredth of the points, against the full run's.
+t small "$gm" locate "$map" "$sample" > /dev/null
+
+median() {  # case, column: the median of the case's rounds
+    sort -n -k"$2" "$work/times/$1" | awk -v k="$2" '{ v[NR] = $k } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+row() {  # label, case
+    [ -s "$work/times/$2" ] || { printf '%-44s not installed\n' "$1"; return 0; }
+    awk -v l="$1" -v s="$(median "$2" 1)" -v n="$points" -v k="$(wc -l < "$work/times/$2")" \
+        'BEGIN { printf "%-44s %9.3f s %8.2f M points/s  (median of %d)\n", l, s, n / s / 1e6, k }'
+}
+ratio() {  # label, case, against case, target (0: none)
+    awk -v l="$1" -v a="$(median "$2" 1)" -v b="$(median "$3" 1)" -v t="$4" 'BEGIN {
+        r = a / b
+        if (t > 0) printf "%-44s %6.2f  target %.2f  %s\n", l, r, t, r <= t ? "met" : "NOT MET"
+        else printf "%-44s %6.2f\n", l, r
+    }'
+}
+
+echo "locate, $points points on the example map, $rounds rounds interleaved (peers $peer_rounds), medians"
+[ "$points" -lt 1000000 ] && echo "(few points: start-up dominates, the ratios below say nothing about speed)"
+echo "checked: the floor's and the mawk formula's output equal gridpin-map's on $sampled points; cct's and gdaltransform's first 5 coordinates truncate to gridpin-map's"
+row "floor program, CSV to /dev/null" floor
+row "gridpin-map locate, CSV to /dev/null" csv
+row "gridpin-map locate, GeoJSON to /dev/null" geojson
+row "gridpin-map locate, GPX to /dev/null" gpx
+row "gridpin-map locate, CSV from a pipe" pipe
+row "gridpin-map locate, CSV to a file" file
+row "gridpin-map locate | cat, to a file" piped_cat
+row "cat of the same output, to a file" cat
+row "floor program, CSV to a file" floor_file
+row "mawk, the same formula and CSV" mawk
+row "cct +proj=affine -z 0 -t 0 (numbers only)" cct
+row "gdaltransform, affine (numbers only)" gdaltransform
+echo
+ratio "CSV to /dev/null, beside the floor" csv floor 1.3
+ratio "GeoJSON beside CSV" geojson csv 1.3
+ratio "GPX beside CSV" gpx csv 1.3
+ratio "from a pipe beside from a file" pipe csv 1.05
+ratio "to a file beside | cat to a file" file piped_cat 1.1
+ratio "to a file beside cat copying its output" file cat 0
+ratio "  (the floor to a file beside that cat)" floor_file cat 0
+[ -s "$work/times/mawk" ] && ratio "mawk beside gridpin-map (CSV, /dev/null)" mawk csv 0
+[ -s "$work/times/cct" ] && ratio "cct beside gridpin-map" cct csv 0
+[ -s "$work/times/gdaltransform" ] && ratio "gdaltransform beside gridpin-map" gdaltransform csv 0
+small=$(median small 2) big=$(sort -n -k2 "$work/times/csv" | tail -n 1 | awk '{ print $2 }')
+awk -v s="$small" -v b="$big" -v n="$points" -v m="$sampled" 'BEGIN {
+    printf "%-44s %d KiB at %d points, %d KiB at %d  target < 16384  %s\n", "peak memory, CSV", s, m, b, n,
+        (b < 16384 && s < 16384) ? "met" : "NOT MET"
+}'
