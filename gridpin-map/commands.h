@@ -1,9 +1,10 @@
 #pragma once
-// The four commands. Each returns its exit status or throws failure.
+// The commands. Each returns its exit status or throws failure.
 #include <string>
 #include <vector>
 
 #include "formats.h"
+#include "positions.h"
 
 namespace gpmap {
 
@@ -18,7 +19,7 @@ struct make_options {
 int run_make(const make_options& o);
 int run_show(const std::string& file);
 // input "-" is standard input.
-int run_locate(const std::string& map_file, const std::string& input, format f);
-int run_export(const std::string& coord_file, format f);
+int run_locate(const std::string& map_file, const std::string& input, format f, const position_options& po);
+int run_export(const std::string& coord_file, format f, const position_options& po = {});
 
 }  // namespace gpmap

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "positions.h"
 #include "text.h"
 #include "wholenumber.h"
 
@@ -122,7 +123,7 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
 
 }  // namespace
 
-int run_export(const std::string& coord_file, format f) {
+int run_export(const std::string& coord_file, format f, const position_options& po) {
     int fd = ::open(coord_file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw failure(status_bad_data, coord_file, std::string("cannot open: ") + std::strerror(errno));
     struct closer {
@@ -132,7 +133,8 @@ int run_export(const std::string& coord_file, format f) {
 
     text_lines lines(fd, coord_file);
     outbuf out(1, "standard output");
-    point_writer writer(out, f, true);
+    // The records may come from many maps: PROJ chooses for each point.
+    position_writer writer(out, f, true, po, nullptr, false);
     writer.begin();
 
     std::string line, name;
@@ -178,7 +180,8 @@ int run_export(const std::string& coord_file, format f) {
         p.date = iso;
         p.west_total = p.west_d * 3600 + p.west_m * 60 + p.west_s;
         p.north_total = p.north_d * 3600 + p.north_m * 60 + p.north_s;
-        writer.row(p);
+        // The record holds only the second: that is its position.
+        writer.row(p, static_cast<double>(p.west_total), static_cast<double>(p.north_total), start);
     }
     writer.end();
     return status_ok;

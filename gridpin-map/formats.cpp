@@ -11,27 +11,6 @@ namespace {
 constexpr std::string_view west_label = "West.";
 constexpr std::string_view north_label = "North.";
 
-// RFC 4180: a field is quoted when it holds a comma, a quote or a line
-// break, and a quote inside is doubled.
-void csv_field(outbuf& out, std::string_view s) {
-    bool plain = true;
-    for (char c : s)
-        if (c == ',' || c == '"' || c == '\n' || c == '\r') {
-            plain = false;
-            break;
-        }
-    if (plain) return out.put(s);
-    out.put('"');
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (s[i] == '"') {
-            out.put(s.substr(from, i + 1 - from));
-            from = i;  // the quote goes out again: doubled
-        }
-    out.put(s.substr(from));
-    out.put('"');
-}
-
 void json_string(outbuf& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out.put('"');
@@ -83,7 +62,32 @@ void xml_text(outbuf& out, std::string_view s) {
 void put(outbuf& out, const axis_text& t) { out.put(std::string_view(t.line, t.line_size)); }
 void put_degrees(outbuf& out, const axis_text& t) { out.put(std::string_view(t.degrees, t.degrees_size)); }
 
+void put_exact(outbuf& out, double degrees) {
+    char* q = out.reserve(24);
+    out.commit(format_nano(q, degrees));
+}
+
 }  // namespace
+
+// A quote inside a quoted field is doubled.
+void csv_field(outbuf& out, std::string_view s) {
+    bool plain = true;
+    for (char c : s)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') {
+            plain = false;
+            break;
+        }
+    if (plain) return out.put(s);
+    out.put('"');
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '"') {
+            out.put(s.substr(from, i + 1 - from));
+            from = i;  // the quote goes out again: doubled
+        }
+    out.put(s.substr(from));
+    out.put('"');
+}
 
 axis_cache::axis_cache(std::string_view label, bool negate)
     : label_(label), negate_(negate), slot_(new axis_text[slots]) {}
@@ -158,9 +162,15 @@ void point_writer::csv_row(const point_row& p) {
     *q++ = ',';
     std::memcpy(q, n.line, sizeof n.line), q += n.line_size;
     *q++ = ',';
-    std::memcpy(q, w.degrees, sizeof w.degrees), q += w.degrees_size;
-    *q++ = ',';
-    std::memcpy(q, n.degrees, sizeof n.degrees), q += n.degrees_size;
+    if (p.exact) {
+        q = format_nano(q, p.longitude);
+        *q++ = ',';
+        q = format_nano(q, p.latitude);
+    } else {
+        std::memcpy(q, w.degrees, sizeof w.degrees), q += w.degrees_size;
+        *q++ = ',';
+        std::memcpy(q, n.degrees, sizeof n.degrees), q += n.degrees_size;
+    }
     *q++ = '\n';
     out_.commit(q);
 }
@@ -170,9 +180,15 @@ void point_writer::geojson_row(const point_row& p) {
     const axis_text& n = north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
     out_.put(first_ ? "\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":["
                     : ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-    put_degrees(out_, w);
-    out_.put(',');
-    put_degrees(out_, n);
+    if (p.exact) {
+        put_exact(out_, p.longitude);
+        out_.put(',');
+        put_exact(out_, p.latitude);
+    } else {
+        put_degrees(out_, w);
+        out_.put(',');
+        put_degrees(out_, n);
+    }
     out_.put("]},\"properties\":{\"name\":");
     json_string(out_, p.name);
     if (dated_) {
@@ -191,9 +207,9 @@ void point_writer::gpx_row(const point_row& p) {
     const axis_text& w = west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
     const axis_text& n = north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
     out_.put("<wpt lat=\"");
-    put_degrees(out_, n);
+    p.exact ? put_exact(out_, p.latitude) : put_degrees(out_, n);
     out_.put("\" lon=\"");
-    put_degrees(out_, w);
+    p.exact ? put_exact(out_, p.longitude) : put_degrees(out_, w);
     out_.put("\"><name>");
     xml_text(out_, p.name);
     out_.put("</name>");

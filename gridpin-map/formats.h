@@ -22,6 +22,10 @@ struct point_row {
     std::int64_t west_d, west_m, west_s;
     std::int64_t north_d, north_m, north_s;
     std::int64_t west_total, north_total;
+    // With exact, the decimal degrees are these (longitude East positive), to
+    // nine decimals, instead of those of the totals.
+    bool exact = false;
+    double longitude = 0, latitude = 0;
 };
 
 // One coordinate written out: its result line and its decimal degrees. Points
@@ -45,6 +49,10 @@ private:
     bool negate_;
     std::unique_ptr<axis_text[]> slot_;
 };
+
+// A CSV field as RFC 4180 has it: quoted when it holds a comma, a quote or a
+// line break.
+void csv_field(outbuf& out, std::string_view s);
 
 class point_writer {
 public:

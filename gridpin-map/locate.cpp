@@ -11,6 +11,7 @@
 #include "csv.h"
 #include "failure.h"
 #include "mapfile.h"
+#include "positions.h"
 #include "maprecord.h"
 #include "text.h"
 #include "wholenumber.h"
@@ -53,7 +54,7 @@ struct input_file {
 
 }  // namespace
 
-int run_locate(const std::string& map_file, const std::string& input, format f) {
+int run_locate(const std::string& map_file, const std::string& input, format f, const position_options& po) {
     loaded_map lm = read_map_file(map_file);
     if (lm.length != map_record_size)
         throw failure(status_bad_data, map_file,
@@ -64,7 +65,9 @@ int run_locate(const std::string& map_file, const std::string& input, format f) 
     input_file in(input);
     csv_reader reader(in.fd, in.name);
     outbuf out(1, "standard output");
-    point_writer writer(out, f, false);
+    geo_area area{};
+    if (!po.datum.empty()) area = map_area(m, map_file);
+    position_writer writer(out, f, false, po, &area, ::isatty(in.fd) || ::isatty(1));
     writer.begin();
 
     auto bad = [&](long line, const std::string& problem) {
@@ -90,6 +93,12 @@ int run_locate(const std::string& map_file, const std::string& input, format f) 
             bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
                             "\" is not a whole number within 32 bits");
         if (!clean_utf8(r.field[0])) bad(r.line, "the name is not UTF-8 text without control characters");
+        // The position before the programs truncate it to the second.
+        double west = 0, north = 0;
+        if (writer.wants_position()) {
+            west = static_cast<double>(p.HOMW) * m.RATLO + m.ELONT;
+            north = static_cast<double>(p.HOMH) * m.RATLT + m.SLATT;
+        }
         try {
             ::locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
         } catch (const fp_fault& e) {
@@ -98,7 +107,7 @@ int run_locate(const std::string& map_file, const std::string& input, format f) 
                               ") at line " + std::to_string(r.line) + " of " + in.name +
                               "; gridpin-map show checks the map");
         }
-        writer.row({r.field[0], {}, p.LDX, p.LMX, p.LSX, p.NDX, p.NMX, p.NSX, p.HOMW, p.HOMH});
+        writer.row({r.field[0], {}, p.LDX, p.LMX, p.LSX, p.NDX, p.NMX, p.NSX, p.HOMW, p.HOMH}, west, north, r.line);
     }
     writer.end();
     return status_ok;

@@ -8,6 +8,7 @@
 
 #include "arith.h"
 #include "commands.h"
+#include "datum.h"
 #include "failure.h"
 #include "version.h"
 
@@ -21,6 +22,22 @@ void add_format(CLI::App* cmd, std::string& name) {
     cmd->add_option("--format", name, "Output format")
         ->check(CLI::IsMember({"csv", "geojson", "gpx"}))
         ->capture_default_str();
+}
+
+void add_datum(CLI::App* cmd, position_options& o) {
+    cmd->add_option("--datum", o.datum,
+                    "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): coordinates are then "
+                    "moved to WGS 84. Without it they are on the map's own datum, as the programs show them")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                try {
+                    datum_named(text);
+                    return std::string();
+                } catch (const failure& f) {
+                    return std::string(f.what());
+                }
+            },
+            "DATUM"));
 }
 
 }  // namespace
@@ -63,11 +80,17 @@ int main(int argc, char** argv) {
     locate->add_option("FILE", locate_map, "Map file")->required();
     locate->add_option("INPUT", locate_input, "Points as CSV; - or none for standard input");
     add_format(locate, locate_format);
+    position_options locate_pos;
+    add_datum(locate, locate_pos);
+    locate->add_flag("--exact", locate_pos.exact,
+                     "Decimal degrees of the measured position to nine decimals, not of the truncated second");
 
     std::string export_file, export_format = "csv";
     auto* exp = app.add_subcommand("export", "Convert a coordinate file written by gridpin3demo.");
     exp->add_option("COORDFILE", export_file, "Coordinate file")->required();
     add_format(exp, export_format);
+    position_options export_pos;
+    add_datum(exp, export_pos);
 
     try {
         app.parse(argc, argv);
@@ -78,8 +101,8 @@ int main(int argc, char** argv) {
     try {
         if (make->parsed()) return run_make(mk);
         if (show->parsed()) return run_show(show_file);
-        if (locate->parsed()) return run_locate(locate_map, locate_input, format_named(locate_format));
-        return run_export(export_file, format_named(export_format));
+        if (locate->parsed()) return run_locate(locate_map, locate_input, format_named(locate_format), locate_pos);
+        return run_export(export_file, format_named(export_format), export_pos);
     } catch (const failure& f) {
         std::fprintf(stderr, "gridpin-map: %s: %s\n", f.file.c_str(), f.what());
         return f.status;

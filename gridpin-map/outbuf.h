@@ -2,6 +2,7 @@
 // Buffered output to a file descriptor in large writes, with the number
 // formatting the output formats need, so that a point costs no allocation
 // and no call into stdio.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,6 +69,20 @@ inline char* format_micro(char* p, std::int64_t micro) {
     std::uint64_t f = u % 1000000;
     for (int i = 5; i >= 0; --i) p[i] = static_cast<char>('0' + f % 10), f /= 10;
     return p + 6;
+}
+
+// Degrees with nine decimals ("-73.062500000"), rounded to nearest: at most
+// 24 bytes for any finite value below 9e9, which every angle is.
+inline char* format_nano(char* p, double degrees) {
+    if (!(degrees > -9e9 && degrees < 9e9)) degrees = 0;
+    std::int64_t nano = std::llround(degrees * 1e9);
+    std::uint64_t u = static_cast<std::uint64_t>(nano);
+    if (nano < 0) *p++ = '-', u = 0 - u;
+    p = format_int(p, static_cast<std::int64_t>(u / 1000000000));
+    *p++ = '.';
+    std::uint64_t f = u % 1000000000;
+    for (int i = 8; i >= 0; --i) p[i] = static_cast<char>('0' + f % 10), f /= 10;
+    return p + 9;
 }
 
 // Decimal degrees of an arc-second total, in millionths of a degree, rounded

@@ -1,0 +1,165 @@
+#include "datum.h"
+
+#include <proj.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "failure.h"
+
+namespace gpmap {
+
+namespace {
+
+constexpr const char* accepted = "NAD27, NAD83, WGS84 or EPSG:code of a geographic coordinate system";
+constexpr const char* wgs84 = "EPSG:4326";
+
+bool same_letters(std::string_view a, std::string_view upper) {
+    if (a.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+[[noreturn]] void unknown(std::string_view text, const std::string& why) {
+    throw failure(status_usage, "--datum", "\"" + std::string(text) + "\" " + why + "; use " + accepted);
+}
+
+struct context {
+    PJ_CONTEXT* ctx = proj_context_create();
+    context() {
+        // PROJ's own log would repeat on standard error what the errors here say.
+        proj_log_level(ctx, PJ_LOG_NONE);
+    }
+    ~context() { proj_context_destroy(ctx); }
+    context(const context&) = delete;
+    context& operator=(const context&) = delete;
+};
+
+struct object {
+    PJ* pj;
+    explicit object(PJ* p) : pj(p) {}
+    ~object() {
+        if (pj) proj_destroy(pj);
+    }
+    object(const object&) = delete;
+    object& operator=(const object&) = delete;
+};
+
+std::string proj_error(PJ_CONTEXT* ctx) {
+    const char* e = proj_context_errno_string(ctx, proj_context_errno(ctx));
+    return e ? e : "unknown error";
+}
+
+// The operation by the names of its steps, without the swaps of axes that
+// put longitude first: those are this program's own, not the datum's.
+std::string operation_name(PJ_CONTEXT* ctx, const PJ* op) {
+    std::string name;
+    int steps = proj_get_type(op) == PJ_TYPE_CONCATENATED_OPERATION ? proj_concatoperation_get_step_count(ctx, op) : 0;
+    for (int i = 0; i < steps; ++i) {
+        object step(proj_concatoperation_get_step(ctx, op, i));
+        if (!step.pj || proj_get_type(step.pj) == PJ_TYPE_CONVERSION) continue;
+        const char* n = proj_get_name(step.pj);
+        if (!name.empty()) name += " + ";
+        name += n ? n : "unnamed step";
+    }
+    if (name.empty()) {
+        const char* n = proj_get_name(op);
+        name = n ? n : "unnamed operation";
+    }
+    return name;
+}
+
+}  // namespace
+
+datum datum_named(std::string_view text) {
+    if (same_letters(text, "NAD27")) return {"EPSG:4267", std::string(text)};
+    if (same_letters(text, "NAD83")) return {"EPSG:4269", std::string(text)};
+    if (same_letters(text, "WGS84")) return {wgs84, std::string(text)};
+    if (text.size() <= 5 || !same_letters(text.substr(0, 5), "EPSG:")) unknown(text, "is not a datum");
+    for (char c : text.substr(5))
+        if (c < '0' || c > '9' || text.size() > 15) unknown(text, "is not a datum");
+    std::string crs = "EPSG:" + std::string(text.substr(5));
+    context c;
+    object o(proj_create(c.ctx, crs.c_str()));
+    if (!o.pj) unknown(text, "is not a coordinate system PROJ knows");
+    PJ_TYPE t = proj_get_type(o.pj);
+    if (t != PJ_TYPE_GEOGRAPHIC_2D_CRS && t != PJ_TYPE_GEOGRAPHIC_3D_CRS)
+        unknown(text, "is not a geographic coordinate system (a map's boundaries are degrees)");
+    return {crs, std::string(text)};
+}
+
+geo_area map_area(const mapdata& m, const std::string& map_file) {
+    // West longitudes and North latitudes in arc-seconds.
+    double e = -static_cast<double>(m.ELONT) / 3600, w = -static_cast<double>(m.WLONT) / 3600;
+    double s = static_cast<double>(m.SLATT) / 3600, n = static_cast<double>(m.NLATT) / 3600;
+    geo_area a{std::fmin(w, e), std::fmin(s, n), std::fmax(w, e), std::fmax(s, n)};
+    if (!(a.west >= -180 && a.east <= 180 && a.south >= -90 && a.north <= 90))
+        throw failure(status_bad_data, map_file,
+                      "the map's boundaries are not longitudes and latitudes on the globe, so no datum applies; "
+                      "gridpin-map show checks the map");
+    return a;
+}
+
+struct datum_transform::state {
+    context c;
+    PJ* pj = nullptr;
+    ~state() {
+        if (pj) proj_destroy(pj);
+    }
+};
+
+datum_transform::datum_transform(const datum& d, direction dir, const geo_area* area) : s_(new state) {
+    PJ_CONTEXT* ctx = s_->c.ctx;
+    const char* from = dir == direction::to_wgs84 ? d.crs.c_str() : wgs84;
+    const char* to = dir == direction::to_wgs84 ? wgs84 : d.crs.c_str();
+    PJ_AREA* pa = nullptr;
+    if (area) {
+        pa = proj_area_create();
+        proj_area_set_bbox(pa, area->west, area->south, area->east, area->north);
+    }
+    PJ* raw = proj_create_crs_to_crs(ctx, from, to, pa);
+    if (pa) proj_area_destroy(pa);
+    if (!raw)
+        throw failure(status_bad_data, "--datum", "PROJ finds no way from " + std::string(from) + " to " + to + ": " +
+                                                      proj_error(ctx));
+    // Longitude first, whatever order the coordinate systems name their axes in.
+    s_->pj = proj_normalize_for_visualization(ctx, raw);
+    proj_destroy(raw);
+    if (!s_->pj) throw failure(status_bad_data, "--datum", "PROJ cannot order the axes: " + proj_error(ctx));
+
+    if (area) tell((area->west + area->east) / 2, (area->south + area->north) / 2);
+}
+
+// The operation used at the area's centre is the one the map's points get;
+// without an area, the one the first point gets.
+void datum_transform::tell(double longitude, double latitude) {
+    told_ = true;
+    PJ_CONTEXT* ctx = s_->c.ctx;
+    proj_trans(s_->pj, PJ_FWD, proj_coord(longitude, latitude, 0, 0));
+    object used(proj_trans_get_last_used_operation(s_->pj));
+    const PJ* op = used.pj ? used.pj : s_->pj;
+    std::string name = operation_name(ctx, op);
+    double accuracy = proj_coordoperation_get_accuracy(ctx, op);
+    char acc[64];
+    if (accuracy >= 0)
+        std::snprintf(acc, sizeof acc, "accuracy %g m", accuracy);
+    else
+        std::snprintf(acc, sizeof acc, "accuracy unknown");
+    std::fprintf(stderr, "gridpin-map: %s, %s\n", name.c_str(), acc);
+}
+
+datum_transform::~datum_transform() = default;
+
+void datum_transform::apply(double* longitude, double* latitude, std::size_t n) {
+    if (!told_ && n > 0) tell(longitude[0], latitude[0]);
+    proj_trans_generic(s_->pj, PJ_FWD, longitude, sizeof(double), n, latitude, sizeof(double), n, nullptr, 0, 0,
+                       nullptr, 0, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        if (longitude[i] == HUGE_VAL || latitude[i] == HUGE_VAL) longitude[i] = latitude[i] = NAN;
+}
+
+}  // namespace gpmap

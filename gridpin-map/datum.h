@@ -1,0 +1,55 @@
+#pragma once
+// The datum a paper map is drawn on, and PROJ's way between it and WGS 84,
+// the datum of GeoJSON, GPX and satellite receivers.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "mapdata.h"
+
+namespace gpmap {
+
+// A geographic coordinate system PROJ knows, as "EPSG:4267", and the name the
+// user gave it.
+struct datum {
+    std::string crs;
+    std::string given;
+};
+
+// NAD27, NAD83 and WGS84 (in any case) or EPSG:code of a geographic
+// coordinate system. Throws failure (status 2) naming the accepted forms.
+datum datum_named(std::string_view text);
+
+// Degrees, longitude East positive: the area PROJ chooses its operation for.
+struct geo_area {
+    double west, south, east, north;
+};
+
+// The area between a map's four boundaries. Throws failure (status 1) when
+// they are not degrees on the globe.
+geo_area map_area(const mapdata& m, const std::string& map_file);
+
+// Longitude and latitude, in degrees, from one datum to the other by the
+// operation PROJ finds best for the area (without one, PROJ's choice for each
+// point). Says which operation on standard error once: when made for an
+// area, else when the first point is moved.
+class datum_transform {
+public:
+    enum class direction { to_wgs84, from_wgs84 };
+    datum_transform(const datum& d, direction dir, const geo_area* area);
+    ~datum_transform();
+    datum_transform(const datum_transform&) = delete;
+    datum_transform& operator=(const datum_transform&) = delete;
+
+    // In place, n points; a point PROJ cannot take becomes not finite.
+    void apply(double* longitude, double* latitude, std::size_t n);
+
+private:
+    void tell(double longitude, double latitude);
+    struct state;
+    std::unique_ptr<state> s_;
+    bool told_ = false;
+};
+
+}  // namespace gpmap

@@ -1,0 +1,56 @@
+#pragma once
+// The last step of locate and export: each point's position, moved to WGS 84
+// when the map's datum is given, written by a point_writer. Points to be
+// moved are gathered in batches, for PROJ takes an array far faster than
+// one point at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datum.h"
+#include "formats.h"
+
+namespace gpmap {
+
+struct position_options {
+    std::string datum;   // empty: the map's own datum, nothing moved
+    bool exact = false;  // decimal degrees of the position, not of the truncated second
+};
+
+class position_writer {
+public:
+    // area: where the points lie, for PROJ's choice of operation; null when
+    // not known. interactive: each point goes out as it comes.
+    position_writer(outbuf& out, format f, bool dated, const position_options& o, const geo_area* area,
+                    bool interactive);
+    ~position_writer();
+    void begin();
+    // p as the programs give it, with the position before truncation in
+    // arc-seconds (West longitude, North latitude); line names the input
+    // line in an error.
+    void row(const point_row& p, double west, double north, long line);
+    void end();
+
+    // Whether row's position is used at all: without it a caller may pass 0.
+    bool wants_position() const { return exact_ || transform_; }
+
+private:
+    void flush();
+    void write(point_row& p, double longitude, double latitude);
+
+    point_writer writer_;
+    bool exact_;
+    std::unique_ptr<datum_transform> transform_;
+    std::size_t batch_;
+    struct held {
+        point_row row;
+        std::size_t name_at, date_at;
+        long line;
+    };
+    std::vector<held> held_;
+    std::vector<double> x_, y_;
+    std::string text_;  // the held points' names and dates, one after the other
+};
+
+}  // namespace gpmap
