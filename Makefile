@@ -2,6 +2,7 @@
 #   make run                 build, then start the program
 #   make test                install what the tests need, build, run every test
 #   make test SANITIZE=1     the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make package             the Debian package, in build-deb/
 
 SANITIZE ?=
 WERROR ?= $(if $(CI),ON,OFF)
@@ -9,7 +10,7 @@ BUILD ?= $(if $(SANITIZE),build-sanitize,build)
 CMAKE_FLAGS = -G Ninja -DGRIDPIN_WERROR=$(WERROR) -DGRIDPIN_SANITIZE=$(if $(SANITIZE),ON,OFF)
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test package configure clean
+.PHONY: all run test package package-check configure clean
 
 all: configure
 	cmake --build $(BUILD)
@@ -30,11 +31,14 @@ test:
 	$(MAKE) all BUILD=$(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Installs into a scratch folder and builds the Debian package, to show both work.
-package: all
-	rm -rf $(BUILD)/stage && DESTDIR=$(CURDIR)/$(BUILD)/stage cmake --install $(BUILD) --prefix /usr
-	test -x $(BUILD)/stage/usr/bin/gridpin3demo && test -f $(BUILD)/stage/usr/share/man/man1/gridpin-map.1
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, in build-deb/; package-check also lints it, builds it a
+# second time to compare, and runs the programs it installs.
+package:
+	tools/deps console map package
+	tools/build-deb build-deb
+
+package-check: package
+	tools/check-package build-deb
 
 clean:
-	rm -rf build build-sanitize build-run
+	rm -rf build build-sanitize build-run build-deb
