@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "arith.h"
-#include "atomicfile.h"
+#include "writefile.h"
 #include "commands.h"
 #include "entry.h"
 #include "failure.h"
@@ -114,7 +114,7 @@ int run_make(const make_options& o) {
 
     unsigned char bytes[map_record_size];
     encode_map(map, bytes);
-    write_file_atomically(o.file, bytes, sizeof bytes, o.force);
+    write_whole_file(o.file, bytes, sizeof bytes, o.force);
     return status_ok;
 }
 

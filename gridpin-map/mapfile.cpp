@@ -9,16 +9,21 @@
 
 #include "failure.h"
 #include "maprecord.h"
+#include "safefile.h"
+#include "writefile.h"
 
 namespace gpmap {
 
 loaded_map read_map_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw failure(status_bad_data, path, std::string("cannot open: ") + std::strerror(errno));
+    // A FIFO or a device is refused at once, never waited on.
+    con::file_error why;
+    int fd = con::open_regular_for_reading(path.c_str(), &why);
+    if (fd < 0) file_failure(path, why);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
         ::close(fd);
-        throw failure(status_bad_data, path, "not a regular file");
+        throw failure(status_bad_data, path, std::string("cannot read: ") + std::strerror(e));
     }
     unsigned char bytes[map_record_size];
     std::size_t got = 0;

@@ -1,13 +1,15 @@
 #pragma once
 // The map file "demo-map" in the current folder.
 
-// Opens the map file for reading; false when it cannot be read.
+// Opens the map file for reading; false when it cannot be read or is not a
+// file on disk.
 bool open_map();
 // Reads up to one record from the opened file into map: a short file
 // replaces only the first bytes of the record, a long one gives its first 118.
 void load();
 void close_map();
 
-// Writes map back to the map file. The old file stays whole until the new
-// one is safely on disk; false when it cannot be written.
+// Writes map back to the map file, which stays the same file with the same
+// owner, mode and links; the old contents stay whole until the new ones are
+// safely on disk. False when it cannot be written.
 bool save();

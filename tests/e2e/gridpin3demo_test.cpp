@@ -373,12 +373,6 @@ TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
                          chmod((r.dir + "/demo-map").c_str(), 0444);
                          r.how.unprivileged = true;
                      }},
-          unwritable{"folder the user may not write",
-                     [](g3::run& r) {
-                         chmod((r.dir + "/demo-map").c_str(), 0666);
-                         chmod(r.dir.c_str(), 0555);
-                         r.how.unprivileged = true;
-                     }},
           unwritable{"disk that fills", [](g3::run& r) { r.how.file_size_limit = 50; }}}) {
         SCOPED_TRACE(u.what);
         g3::run r = g3::prepare();
@@ -403,6 +397,60 @@ TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
         EXPECT_EQ(hex(pty::read_file(r.dir + "/demo-map")), hex(before));
         EXPECT_EQ(mode_of(r.dir + "/demo-map"), mode);
         EXPECT_EQ(entries(r.dir), std::vector<std::string>{"demo-map"}) << "nothing left beside it";
+        chmod(r.dir.c_str(), 0777);
+    }
+}
+
+// A file the user may write but not replace by a new one is written over
+// in place: it stays the same file, with its owner, group, mode and links.
+TEST(Gridpin3demo, AWritableMapFileIsSavedAndStaysTheSameFile) {
+    struct kind {
+        std::string what;
+        std::function<void(g3::run&)> arrange;
+    };
+    for (const kind& k :
+         {kind{"in a folder the user may not write",
+               [](g3::run& r) {
+                   chmod((r.dir + "/demo-map").c_str(), 0666);
+                   chmod(r.dir.c_str(), 0555);
+                   r.how.unprivileged = true;
+               }},
+          kind{"of another owner in a group folder",
+               [](g3::run& r) {
+                   ASSERT_EQ(chown(r.dir.c_str(), 0, pty::nobody), 0);
+                   chmod(r.dir.c_str(), 02775);
+                   ASSERT_EQ(chown((r.dir + "/demo-map").c_str(), 0, pty::nobody), 0);
+                   chmod((r.dir + "/demo-map").c_str(), 0664);
+                   r.how.unprivileged = true;
+               }},
+          kind{"with a second link",
+               [](g3::run& r) { fs::create_hard_link(r.dir + "/demo-map", r.dir + "/other-name"); }}}) {
+        SCOPED_TRACE(k.what);
+        g3::run r = g3::prepare();
+        pty::write_file(r.dir + "/demo-map", g3::example_map() + std::string(10, '\x5a'));
+        k.arrange(r);
+        if (HasFatalFailure()) return;
+        struct stat before {};
+        ASSERT_EQ(stat((r.dir + "/demo-map").c_str(), &before), 0);
+        std::vector<std::string> names = entries(r.dir);
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        g3::location(s, "Saved", "275", "200");
+        g3::result_screen(s, "Saved");
+        s.send(" ");
+        g3::menu(s);
+        s.send("x");
+        EXPECT_EQ(s.wait_exit(), 0);
+        struct stat after {};
+        ASSERT_EQ(stat((r.dir + "/demo-map").c_str(), &after), 0);
+        EXPECT_EQ(hex(pty::read_file(r.dir + "/demo-map")), hex(g3::example_map()));
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(entries(r.dir), names) << "nothing left beside it";
         chmod(r.dir.c_str(), 0777);
     }
 }

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -101,6 +106,83 @@ TEST_F(Map, MakeReplacesAFileOnlyWithForce) {
     r = mapt::run(dir.path, forced);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir / "new-map"), read_file(EXAMPLE_MAP));
+}
+
+TEST_F(Map, MakeForceWritesThroughLinksAndKeepsModesAndLinks) {
+    namespace fs = std::filesystem;
+    auto forced = [&](const std::string& file) {
+        auto args = example_make(file);
+        args.push_back("--force");
+        return mapt::run(dir.path, args);
+    };
+    // A link to a private map: the map is replaced, the link stays.
+    fs::create_directory(dir / "maps");
+    write_file(dir / "maps/quad", "old");
+    chmod((dir / "maps/quad").c_str(), 0600);
+    fs::create_symlink("maps/quad", dir / "link");
+    outcome r = forced("link");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::read_symlink(dir / "link"), "maps/quad");
+    EXPECT_EQ(read_file(dir / "maps/quad"), read_file(EXAMPLE_MAP));
+    EXPECT_EQ(fs::status(dir / "maps/quad").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "maps"), fs::directory_iterator()), 1);
+
+    // A link to nothing yet: its target is made.
+    fs::create_symlink("maps/new", dir / "dangling");
+    r = forced("dangling");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(read_file(dir / "maps/new"), read_file(EXAMPLE_MAP));
+
+    // Two names of one file both show the new map.
+    write_file(dir / "one", "old");
+    fs::create_hard_link(dir / "one", dir / "two");
+    r = forced("two");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::hard_link_count(dir / "one"), 2u);
+    EXPECT_EQ(read_file(dir / "one"), read_file(EXAMPLE_MAP));
+}
+
+TEST_F(Map, OnlyARegularFileIsAMapAndNothingWaitsForAFifo) {
+    namespace fs = std::filesystem;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    fs::create_symlink(dir / "fifo", dir / "to-fifo");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string file, problem;
+    };
+    std::vector<Case> cases = {Case{"fifo", "not a regular file"}, Case{"to-fifo", "not a regular file"},
+                               Case{"folder", "is a folder"}};
+    // A null device of the test's own, so that a program that replaced it
+    // would harm nothing but the test.
+    bool device = mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (device) {
+        fs::create_symlink(dir / "null", dir / "to-null");
+        cases.push_back({"null", "not a regular file"});
+        cases.push_back({"to-null", "not a regular file"});
+    } else {
+        std::printf("no device node can be made here: devices not tried\n");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A run that waited on the FIFO would be ended by the runner's
+        // alarm, and not with status 1.
+        auto args = example_make(c.file);
+        args.push_back("--force");
+        outcome r = mapt::run(dir.path, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("gridpin-map: " + c.file + ": " + c.problem), std::string::npos) << r.err;
+        for (const char* command : {"show", "locate"}) {
+            r = gm({command, c.file}, "A,1,1\n");
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_NE(r.err.find("gridpin-map: " + c.file + ": " + c.problem), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(dir / "null"));
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
 TEST_F(Map, MakeWithoutARequiredOptionIsAUsageError) {

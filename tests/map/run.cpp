@@ -20,6 +20,7 @@ outcome run(const std::string& dir, const std::vector<std::string>& argv, const 
     if (pid < 0) throw std::runtime_error("fork");
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        alarm(60);  // a run that hangs ends, killed, instead of holding up the tests
         int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
             e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (i < 0 || o < 0 || e < 0) _exit(126);
