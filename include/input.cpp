@@ -48,6 +48,20 @@ void (*end_hook)() = nullptr;
     std::exit(2);
 }
 
+// read(2) on standard input that waits when it is non-blocking: EAGAIN is
+// "nothing yet", never the end of input.
+ssize_t read_in(void* buf, std::size_t n) {
+    for (;;) {
+        ssize_t r = ::read(STDIN_FILENO, buf, n);
+        if (r < 0 && errno == EAGAIN) {
+            pollfd p = {STDIN_FILENO, POLLIN, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+        return r;
+    }
+}
+
 bool is_line_end(unsigned char c) {
     // A carriage return can only come from keys typed ahead before the
     // terminal was in line mode; the terminal maps Enter to "\n" otherwise.
@@ -107,7 +121,7 @@ bool fill_from_terminal() {
             out::flush();
         }
         unsigned char b;
-        ssize_t r = ::read(STDIN_FILENO, &b, 1);
+        ssize_t r = read_in(&b, 1);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {  // end of file, or the terminal hung up (EIO)
             at_end = true;
@@ -125,7 +139,7 @@ bool fill_from_terminal() {
 // takes, and a scripted run looks as if it had been typed.
 bool fill_from_stream() {
     for (;;) {
-        ssize_t r = ::read(STDIN_FILENO, inbuf + inlen, sizeof inbuf - inlen);
+        ssize_t r = read_in(inbuf + inlen, sizeof inbuf - inlen);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             at_end = true;
@@ -197,7 +211,7 @@ bool read_key_byte(int wait_ms) {
         if (r == 0) return false;
     }
     for (;;) {
-        ssize_t r = ::read(STDIN_FILENO, keybuf + keylen, 1);
+        ssize_t r = read_in(keybuf + keylen, 1);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             if (keylen > 0) return false;  // decode what there is first

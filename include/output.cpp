@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -74,6 +75,11 @@ void flush() {
     while (done < used) {
         ssize_t w = ::write(STDOUT_FILENO, buffer + done, used - done);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EAGAIN) {  // standard output left non-blocking: wait for room
+            pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
         if (w <= 0) break;  // the terminal is gone: nobody can see it any more
         done += static_cast<std::size_t>(w);
     }

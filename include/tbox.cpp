@@ -1,6 +1,7 @@
 #include "tbox.h"
 
 #include "console.h"
+#include "terminal.h"
 
 // The later rows are placed by the terminal's own line handling and a cursor
 // forward, not by positioning, so the frame is one stream of text.
@@ -26,4 +27,5 @@ void curs(std::int16_t Z) {
         con::printf("\033[?25l");
     else if (Z == 0)
         con::printf("\033[?25h");
+    if (Z == 0 || Z == 1) term::note_cursor_hidden(Z == 1);
 }

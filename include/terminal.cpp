@@ -4,6 +4,7 @@
 #include <csignal>
 #include <initializer_list>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -20,6 +21,41 @@ termios key_modes;
 // Which of our modes is set, so that a return from Ctrl-Z can set it again.
 enum class mode { user, line, key };
 volatile sig_atomic_t current = static_cast<sig_atomic_t>(mode::user);
+// Standard input's file flags as the user left them, when they held
+// O_NONBLOCK and had to be changed; -1 otherwise.
+volatile sig_atomic_t user_flags = -1;
+// Whether the program hides the cursor now, and whether it ever did: at the
+// end it is shown again even if a "show" still waits in the output buffer.
+volatile sig_atomic_t cursor_hidden = 0;
+volatile sig_atomic_t cursor_was_hidden = 0;
+
+// Everything here is safe in a signal handler.
+void write_out(const char* s, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, s, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        s += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void show_cursor() {
+    static const char seq[] = "\033[?25h";
+    write_out(seq, sizeof seq - 1);
+}
+
+void hide_cursor() {
+    static const char seq[] = "\033[?25l";
+    write_out(seq, sizeof seq - 1);
+}
+
+void blocking_input() {
+    if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags & ~O_NONBLOCK);
+}
+
+// The terminal as the user had it: modes, cursor, file flags.
+void give_back();
 
 // TCSANOW keeps what the user typed ahead; a flush would throw it away.
 void apply(const termios& t) { tcsetattr(STDIN_FILENO, TCSANOW, &t); }
@@ -66,6 +102,19 @@ bool terminal_gone() {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
 }
 
+void give_back() {
+    int saved_errno = errno;
+    if (cursor_was_hidden) show_cursor();
+    if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags);
+    if (tty) apply(saved);
+    errno = saved_errno;
+}
+
+// Every signal whose default action ends the program, but SIGKILL and
+// SIGSTOP, which cannot be caught, and SIGXFSZ, which is ignored.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGABRT,   SIGSEGV, SIGBUS, SIGFPE,
+                                  SIGILL,  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+
 void on_fatal_signal(int sig) {
     if (sig == SIGHUP && terminal_gone()) {
         // The same ending as any other end of input.
@@ -74,16 +123,22 @@ void on_fatal_signal(int sig) {
         (void)!write(STDERR_FILENO, msg, sizeof msg - 1);
         _exit(2);
     }
-    if (tty) apply(saved);
+    give_back();
+    // The signal stays blocked until the handler returns; then the default
+    // action ends the program, with a core dump where it makes one.
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 void on_stop(int) {
     int saved_errno = errno;
+    if (cursor_hidden) show_cursor();
+    if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags);
     if (tty) apply(saved);
     std::raise(SIGSTOP);  // a raised SIGTSTP would be dropped in an orphaned group
+    blocking_input();
     if (tty) apply_current();
+    if (cursor_hidden) hide_cursor();
     errno = saved_errno;
 }
 
@@ -102,7 +157,20 @@ void init(const char* name) {
     // A file-size limit makes a write fail rather than end the program in
     // the middle of a record.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A program before this one may have left standard input non-blocking;
+    // reads here wait for the user.
+    int flags = fcntl(STDIN_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) {
+        user_flags = flags;
+        blocking_input();
+    }
     tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    for (int sig : ending_signals) {
+        // One the user's shell made the program ignore stays ignored.
+        struct sigaction old = {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        handle(sig, on_fatal_signal);
+    }
     if (!tty) return;
     // Output post-processing stays as the user has it in both modes, so that
     // "\n" keeps arriving as CR LF.
@@ -115,7 +183,6 @@ void init(const char* name) {
     key_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     key_modes.c_cc[VMIN] = 1;
     key_modes.c_cc[VTIME] = 0;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, on_fatal_signal);
     handle(SIGTSTP, on_stop);
     // Keys typed before the first entry (over a title screen, say) are held
     // back unechoed, and shown by the entry that takes them, at its prompt.
@@ -148,10 +215,17 @@ bool byte_was_echoed() {
     return echoed;
 }
 
+void note_cursor_hidden(bool hidden) {
+    cursor_hidden = hidden;
+    if (hidden) cursor_was_hidden = 1;
+}
+
 void restore() {
-    if (!tty) return;
     current = static_cast<sig_atomic_t>(mode::user);
-    apply(saved);
+    give_back();
+    cursor_hidden = 0;
+    cursor_was_hidden = 0;
+    user_flags = -1;
 }
 
 }  // namespace term

@@ -5,7 +5,8 @@
 
 namespace term {
 
-// Saves the terminal's modes and installs the handlers that give them back.
+// Saves the terminal's modes and installs the handlers that give them back:
+// every signal that ends the program gives the terminal back first.
 void init(const char* program_name);
 bool is_tty();
 
@@ -13,7 +14,12 @@ bool is_tty();
 void line_mode();
 // One byte at a time, no echo, no line editing, for key reads.
 void key_mode();
-// The user's own modes again; safe to call more than once.
+// Whether the program has the cursor hidden from now on. While it runs the
+// cursor is the program's; whatever way it ends, the user gets it back shown.
+void note_cursor_hidden(bool hidden);
+
+// The user's own modes, a visible cursor and standard input's own file flags
+// again; safe to call more than once.
 void restore();
 
 // For each byte read from the terminal, in order: whether the terminal echoed

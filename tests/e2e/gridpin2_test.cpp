@@ -319,6 +319,19 @@ TEST(Gridpin2, SignalsGiveTheTerminalBack) {
     }
 }
 
+TEST(Gridpin2, CtrlCAtTheTitleGivesTheCursorBack) {
+    pty::screen s(gridpin2());
+    termios before = s.initial_modes();
+    ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump();
+    ASSERT_FALSE(s.cursor_visible());
+    s.send("\x03");
+    int st = s.wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(st)) << st;
+    EXPECT_EQ(WTERMSIG(st), SIGINT);
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+}
+
 TEST(Gridpin2, ATerminalThatHangsUpEndsTheRunWithStatus2) {
     for (bool at_key : {false, true}) {
         SCOPED_TRACE(at_key ? "waiting for a key" : "waiting for a line");

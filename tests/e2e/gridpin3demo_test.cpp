@@ -178,7 +178,7 @@ TEST(Gridpin3demo, TheTypicalEvent) {
     EXPECT_EQ(s.row(25), "");
     EXPECT_EQ(s.cursor_row(), 25);
     EXPECT_EQ(s.cursor_col(), 1);
-    EXPECT_FALSE(s.cursor_visible());
+    EXPECT_TRUE(s.cursor_visible()) << "hidden through the run, shown again for the shell";
     EXPECT_EQ(s.stderr_text(), "");
     EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), g3::example_map());
 }
@@ -244,7 +244,7 @@ TEST(Gridpin3demo, PlotAnotherMenuKeys) {
         s.send(key);
         EXPECT_EQ(s.wait_exit(), 0);
         expect_signoff(s, 19);
-        EXPECT_FALSE(s.cursor_visible());
+        EXPECT_TRUE(s.cursor_visible());
     }
 }
 
@@ -339,7 +339,7 @@ TEST(Gridpin3demo, MissingMapFileSignsOff) {
         expect_signoff(s, 4);
         for (int row = 9; row <= 25; ++row) EXPECT_EQ(s.row(row), "") << s.dump();
         EXPECT_EQ(s.cursor_row(), 10);
-        EXPECT_FALSE(s.cursor_visible());
+        EXPECT_TRUE(s.cursor_visible());
         EXPECT_EQ(s.stderr_text(), "");
     }
 }
@@ -627,9 +627,25 @@ TEST(Gridpin3demo, StoredValueThatIsNotANumberEndsWithTheFault) {
         EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
         EXPECT_EQ(s.dump().find("Map-file:"), std::string::npos);
         EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: P"));
-        EXPECT_FALSE(s.cursor_visible());
+        EXPECT_TRUE(s.cursor_visible()) << "the cursor back after a fault too";
         EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), f.file);
     }
+}
+
+TEST(Gridpin3demo, EndOfInputGivesTheTerminalBack) {
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    termios before = s.initial_modes();
+    ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump();
+    EXPECT_FALSE(s.cursor_visible());
+    s.send("\x04");  // Ctrl-D on an empty line
+    int st = s.wait_exit();
+    ASSERT_TRUE(WIFEXITED(st)) << st;
+    EXPECT_EQ(WEXITSTATUS(st), 2);
+    EXPECT_EQ(s.stderr_text(), "gridpin3demo: end of input\n");
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+    EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
 }
 
 TEST(Gridpin3demo, ADescriptionIsShownAndNeverObeyed) {

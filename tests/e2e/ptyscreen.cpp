@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,8 +118,8 @@ std::string reachable_copy(const std::string& program) {
 
 }  // namespace
 
-screen::screen(const launch& how) {
-    vt_ = vterm_new(25, 80);
+screen::screen(const launch& how) : rows_(how.rows), cols_(how.cols) {
+    vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     vs_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(vs_, &callbacks, this);
@@ -126,8 +128,8 @@ screen::screen(const launch& how) {
     int errpipe[2];
     if (pipe(errpipe) != 0) throw std::runtime_error("pipe");
     winsize ws = {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(rows_);
+    ws.ws_col = static_cast<unsigned short>(cols_);
     // A new terminal's own modes, given to it outright, so that what the
     // program found is known whatever it does at once.
     static const termios defaults = [] {
@@ -150,8 +152,13 @@ screen::screen(const launch& how) {
     // unread by a successful exec.
     int startpipe[2];
     if (pipe2(startpipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    pid_ = forkpty(&master_, nullptr, &initial_, &ws);
-    if (pid_ < 0) throw std::runtime_error("forkpty");
+    int slave;
+    if (openpty(&master_, &slave, nullptr, &initial_, &ws) != 0) throw std::runtime_error("openpty");
+    // The program's standard input, output and error share this one open
+    // description, as a shell's terminal does; so does the copy kept here.
+    if (how.nonblocking_terminal) fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         close(startpipe[0]);
         auto fail = [&](const char* what, const std::string& arg) {
@@ -159,6 +166,22 @@ screen::screen(const launch& how) {
             if (write(startpipe[1], msg.data(), msg.size()) < 0) _exit(127);
             _exit(127);
         };
+        close(master_);
+        if (login_tty(slave) != 0) fail("cannot take the terminal", "");
+        // What the test runner ignores or blocks is not the program's.
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        rlimit no_core = {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (how.stdout_to_closed_pipe) {
+            int p[2];
+            if (pipe(p) != 0) fail("cannot make a pipe", "");
+            close(p[0]);
+            dup2(p[1], 1);
+            close(p[1]);
+        }
         dup2(errpipe[1], 2);
         close(errpipe[0]);
         close(errpipe[1]);
@@ -204,10 +227,17 @@ screen::screen(const launch& how) {
     if (!why.empty()) {
         waitpid(pid_, nullptr, 0);
         close(master_);
+        close(slave);
         close(errfd_);
         vterm_free(vt_);
         throw std::runtime_error(why + (drop ? " (as user " + std::to_string(nobody) + ")" : ""));
     }
+    // Kept only where asked: while it is open the terminal never reports the
+    // program's end.
+    if (how.nonblocking_terminal)
+        slave_ = slave;
+    else
+        close(slave);
 }
 
 screen::~screen() {
@@ -216,8 +246,30 @@ screen::~screen() {
         waitpid(pid_, nullptr, 0);
     }
     if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
     if (errfd_ >= 0) close(errfd_);
     vterm_free(vt_);
+}
+
+void screen::reaped() {
+    if (slave_ < 0) return;
+    nonblocking_after_ = (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0;
+    close(slave_);
+    slave_ = -1;
+}
+
+void screen::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);  // the terminal sends SIGWINCH
+}
+
+void screen::make_terminal_nonblocking() {
+    if (slave_ >= 0) fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
 }
 
 void screen::feed(const char* bytes, std::size_t n) {
@@ -306,6 +358,7 @@ int screen::wait_exit(double seconds) {
         if (r == pid_) {
             status_ = st;
             max_rss_ = use.ru_maxrss;
+            reaped();
             break;
         }
         if (now() >= end) return -1;
@@ -325,6 +378,7 @@ int screen::poll_exit() {
     if (wait4(pid_, &st, WNOHANG, &use) != pid_) return -1;
     status_ = st;
     max_rss_ = use.ru_maxrss;
+    reaped();
     // What the program wrote is all in the terminal by now; its end comes
     // right behind.
     for (int i = 0; i < 10000 && (!output_ended_ || !err_ended_); ++i) pump(0);
@@ -345,14 +399,14 @@ cell screen::at(int col, int row) const {
 
 std::string screen::row(int r) const {
     std::string s;
-    for (int c = 1; c <= 80; ++c) s += at(c, r).text;
+    for (int c = 1; c <= cols_; ++c) s += at(c, r).text;
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
 std::string screen::dump() const {
     std::string s;
-    for (int r = 1; r <= 25; ++r) s += row(r) + "\n";
+    for (int r = 1; r <= rows_; ++r) s += row(r) + "\n";
     return s;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a program on a pseudo-terminal of 80 by 25 and reads its screen
-// through a real terminal emulator, as a user would see it.
+// Runs a program on a pseudo-terminal (80 by 25 unless told) and reads its
+// screen through a real terminal emulator, as a user would see it.
 #include <sys/types.h>
 #include <termios.h>
 
@@ -26,6 +26,9 @@ struct launch {
     std::string stdin_file;                // when set, standard input comes from this file, not the terminal
     bool unprivileged = false;             // when run as root, run the program as "nobody"
     long file_size_limit = -1;             // RLIMIT_FSIZE in bytes, as a full disk or a quota
+    int rows = 25, cols = 80;              // the window's size
+    bool nonblocking_terminal = false;     // the terminal left O_NONBLOCK, as an earlier program may leave it
+    bool stdout_to_closed_pipe = false;    // standard output a pipe whose reader has gone, as "| head -c 1" after it
 };
 
 // The user an unprivileged run has, for chown of its fixtures.
@@ -39,6 +42,14 @@ public:
     screen& operator=(const screen&) = delete;
 
     void send(const std::string& bytes);
+    // Changes the window's size, as a user dragging its corner does.
+    void resize(int rows, int cols);
+    // For a run with nonblocking_terminal: sets O_NONBLOCK on the terminal
+    // the program reads, as another program sharing it may do at any time.
+    void make_terminal_nonblocking();
+    // For a run with nonblocking_terminal: whether the terminal was still
+    // O_NONBLOCK when the program had ended.
+    bool nonblocking_after_exit() const { return nonblocking_after_; }
     // Closes the terminal's far end, as a closed window or a dropped line.
     void hang_up();
 
@@ -58,6 +69,7 @@ public:
 
     std::string row(int r) const;        // 1-based, trailing blanks removed
     std::string dump() const;            // the whole screen, for failure messages
+    int rows() const { return rows_; }
     cell at(int col, int row) const;     // 1-based
     int cursor_col() const;              // 1-based
     int cursor_row() const;
@@ -76,10 +88,14 @@ private:
     bool wait_for(double seconds, bool (*check)(const screen&, const std::string&, int),
                   const std::string& text, int row);
     void feed(const char* bytes, std::size_t n);
+    void reaped();
 
     VTerm* vt_ = nullptr;
     VTermScreen* vs_ = nullptr;
     int master_ = -1;
+    int slave_ = -1;  // the program's own terminal description, when kept to look at
+    bool nonblocking_after_ = false;
+    int rows_ = 25, cols_ = 80;
     termios initial_{};
     int errfd_ = -1;
     pid_t pid_ = -1;

@@ -266,9 +266,50 @@ TEST(Signals, EndingSignalsAtEveryWaitGiveTheTerminalBack) {
             EXPECT_EQ(WTERMSIG(st), sig);
             EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
             EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+            EXPECT_TRUE(s.cursor_visible());
             files_kept(f);
         }
     }
+}
+
+TEST(Signals, EveryEndingSignalAtAKeyReadGivesTheTerminalBack) {
+    // The program's own faults included: each dies of its signal with the
+    // modes and the cursor the user had.
+    const wait_point key_read = wait_points()[2];
+    for (int sig : {SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                    SIGVTALRM, SIGPROF, SIGSYS}) {
+        SCOPED_TRACE(strsignal(sig));
+        rel::fixture f = fixture_for(key_read);
+        pty::screen s(f.how);
+        termios before = s.initial_modes();
+        key_read.reach(s);
+        if (HasFatalFailure()) return;
+        s.pump(0.1);
+        modes_are_set(s, key_read);
+        ASSERT_FALSE(s.cursor_visible());
+        kill(s.pid(), sig);
+        int st = s.wait_exit(20);
+        ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
+        EXPECT_EQ(WTERMSIG(st), sig);
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+        EXPECT_TRUE(s.cursor_visible());
+        files_kept(f);
+    }
+}
+
+TEST(Signals, OutputToAPipeThatClosedEndsWithTheTerminalBack) {
+    // gridpin3demo | head -c 1: the keys still come from the terminal.
+    rel::fixture f = rel::prepare(rel::example_map());
+    f.how.stdout_to_closed_pipe = true;
+    pty::screen s(f.how);
+    termios before = s.initial_modes();
+    int st = s.wait_exit(20);
+    ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
+    EXPECT_EQ(WTERMSIG(st), SIGPIPE);
+    EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+    EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+    files_kept(f);
 }
 
 TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
@@ -287,10 +328,13 @@ TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
         ASSERT_TRUE(WIFSTOPPED(st)) << rel::describe(st);
         EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
         EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+        s.pump(0.1);
+        EXPECT_TRUE(s.cursor_visible()) << "the shell gets its cursor";
         kill(s.pid(), SIGCONT);
         s.pump(0.3);
         EXPECT_EQ(s.modes().c_lflag, own.c_lflag) << "the program's modes come back with it";
         EXPECT_EQ(s.modes().c_iflag, own.c_iflag);
+        EXPECT_FALSE(s.cursor_visible()) << "and its hidden cursor";
         // Still alive and answering: an ending signal now ends it cleanly.
         EXPECT_EQ(s.wait_exit(0), -1);
         kill(s.pid(), SIGTERM);
@@ -298,6 +342,7 @@ TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
         ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
         EXPECT_EQ(WTERMSIG(st), SIGTERM);
         EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_TRUE(s.cursor_visible());
         files_kept(f);
     }
 }
@@ -330,6 +375,35 @@ TEST(HangUp, AtEveryWaitEndsAtOnceWithStatus2) {
         EXPECT_LT(children_cpu_seconds() - cpu, 1.0);
         files_kept(f);
     }
+}
+
+TEST(NonBlockingTerminal, IsWaitedOnAndHandedBackAsItWas) {
+    // Left O_NONBLOCK by an earlier program, and set so again by another
+    // one sharing the terminal while keys and lines are awaited: every read
+    // waits for the user, and the terminal is handed back as it was found.
+    rel::fixture f = rel::prepare(rel::example_map());
+    f.how.nonblocking_terminal = true;
+    pty::screen s(f.how);
+    termios before = s.initial_modes();
+    g3::map_name(s);
+    ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+    s.make_terminal_nonblocking();
+    s.pump(0.2);
+    s.send("\r");
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+    s.make_terminal_nonblocking();
+    g3::location(s, "Test point", "275", "200");
+    g3::result_screen(s, "Test point");
+    s.send(" ");
+    g3::menu(s);
+    s.send("x");
+    int st = s.wait_exit(20);
+    EXPECT_EQ(st, 0) << rel::describe(st) << "\n" << s.stderr_text() << s.dump();
+    EXPECT_EQ(s.stderr_text(), "");
+    EXPECT_TRUE(s.nonblocking_after_exit());
+    EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_EQ(rel::quoted(pty::read_file(f.dir + "/demo-map")), rel::quoted(rel::rewritten(rel::example_map())));
 }
 
 }  // namespace
