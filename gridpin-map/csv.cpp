@@ -13,6 +13,16 @@ namespace gpmap {
 csv_reader::csv_reader(int fd, std::string name)
     : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record]), cap_(2 * max_record) {}
 
+bool csv_reader::is_header(const record& r, std::string_view a, std::string_view b, std::string_view c) {
+    auto same = [](std::string_view s, std::string_view word) {
+        if (s.size() != word.size()) return false;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if ((s[i] | 0x20) != (word[i] | 0x20)) return false;
+        return true;
+    };
+    return r.fields == 3 && same(r.field[0], a) && same(r.field[1], b) && same(r.field[2], c);
+}
+
 void csv_reader::malformed(long line, const std::string& problem) const {
     throw failure(status_bad_data, name_, "line " + std::to_string(line) + ": " + problem);
 }

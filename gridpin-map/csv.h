@@ -30,6 +30,9 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // Whether r is a header row of these three names, in any case.
+    static bool is_header(const record& r, std::string_view a, std::string_view b, std::string_view c);
+
 private:
     enum class outcome { done, more, end };
     outcome parse(record& r);

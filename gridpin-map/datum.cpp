@@ -92,6 +92,16 @@ datum datum_named(std::string_view text) {
     return {crs, std::string(text)};
 }
 
+std::string datum_wkt(const datum& d, bool esri) {
+    context c;
+    object o(proj_create(c.ctx, d.crs.c_str()));
+    const char* wkt = o.pj ? proj_as_wkt(c.ctx, o.pj, esri ? PJ_WKT1_ESRI : PJ_WKT1_GDAL, nullptr) : nullptr;
+    // A system WKT 1 cannot say in full is written in WKT 2, which GDAL reads as well.
+    if (!wkt && o.pj && !esri) wkt = proj_as_wkt(c.ctx, o.pj, PJ_WKT2_2019, nullptr);
+    if (!wkt) throw failure(status_bad_data, "--datum", "PROJ cannot write " + d.crs + " as WKT: " + proj_error(c.ctx));
+    return wkt;
+}
+
 geo_area map_area(const mapdata& m, const std::string& map_file) {
     // West longitudes and North latitudes in arc-seconds.
     double e = -static_cast<double>(m.ELONT) / 3600, w = -static_cast<double>(m.WLONT) / 3600;

@@ -21,6 +21,10 @@ struct datum {
 // coordinate system. Throws failure (status 2) naming the accepted forms.
 datum datum_named(std::string_view text);
 
+// The coordinate system as WKT: ESRI's WKT 1 for a .prj, else the WKT GDAL
+// keeps in its own side files.
+std::string datum_wkt(const datum& d, bool esri);
+
 // Degrees, longitude East positive: the area PROJ chooses its operation for.
 struct geo_area {
     double west, south, east, north;

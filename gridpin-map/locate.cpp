@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "csv.h"
 #include "failure.h"
+#include "inputfile.h"
 #include "mapfile.h"
 #include "positions.h"
 #include "maprecord.h"
@@ -17,42 +18,6 @@
 #include "wholenumber.h"
 
 namespace gpmap {
-
-namespace {
-
-bool same_word(std::string_view a, std::string_view word) {
-    if (a.size() != word.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != word[i]) return false;
-    return true;
-}
-
-bool is_header(const csv_reader::record& r) {
-    return r.fields == 3 && same_word(r.field[0], "name") && same_word(r.field[1], "south") &&
-           same_word(r.field[2], "east");
-}
-
-struct input_file {
-    int fd;
-    std::string name;
-    explicit input_file(const std::string& path) {
-        if (path == "-") {
-            fd = 0;
-            name = "standard input";
-            return;
-        }
-        name = path;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw failure(status_bad_data, path, std::string("cannot open: ") + std::strerror(errno));
-    }
-    ~input_file() {
-        if (fd > 0) ::close(fd);
-    }
-    input_file(const input_file&) = delete;
-    input_file& operator=(const input_file&) = delete;
-};
-
-}  // namespace
 
 int run_locate(const std::string& map_file, const std::string& input, format f, const position_options& po) {
     loaded_map lm = read_map_file(map_file);
@@ -77,7 +42,7 @@ int run_locate(const std::string& map_file, const std::string& input, format f, 
     csv_reader::record r;
     bool first = true;
     while (reader.next(r)) {
-        if (first && is_header(r)) {
+        if (first && csv_reader::is_header(r, "name", "south", "east")) {
             first = false;
             continue;
         }

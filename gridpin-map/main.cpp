@@ -24,8 +24,8 @@ void add_format(CLI::App* cmd, std::string& name) {
         ->capture_default_str();
 }
 
-void add_datum(CLI::App* cmd, position_options& o) {
-    cmd->add_option("--datum", o.datum,
+void add_datum(CLI::App* cmd, std::string& datum) {
+    cmd->add_option("--datum", datum,
                     "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): coordinates are then "
                     "moved to WGS 84. Without it they are on the map's own datum, as the programs show them")
         ->check(CLI::Validator(
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     locate->add_option("INPUT", locate_input, "Points as CSV; - or none for standard input");
     add_format(locate, locate_format);
     position_options locate_pos;
-    add_datum(locate, locate_pos);
+    add_datum(locate, locate_pos.datum);
     locate->add_flag("--exact", locate_pos.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
 
@@ -90,7 +90,27 @@ int main(int argc, char** argv) {
     exp->add_option("COORDFILE", export_file, "Coordinate file")->required();
     add_format(exp, export_format);
     position_options export_pos;
-    add_datum(exp, export_pos);
+    add_datum(exp, export_pos.datum);
+
+    pin_options pin;
+    auto* pin_cmd = app.add_subcommand(
+        "pin", "Place points read as CSV (name,longitude,latitude) on a map: millimetres from its South and East margins.");
+    pin_cmd->add_option("FILE", pin.map, "Map file")->required();
+    pin_cmd->add_option("INPUT", pin.input, "Points as CSV; - or none for standard input");
+    add_datum(pin_cmd, pin.datum);
+
+    worldfile_options wf;
+    auto* world = app.add_subcommand("worldfile", "Write the world file and coordinate system of a scan of a map.");
+    world->add_option("FILE", wf.map, "Map file")->required();
+    auto* dpi = world->add_option("--dpi", wf.dpi, "The scan's resolution, pixels per inch; it starts at the North-West corner")
+                    ->check(CLI::PositiveNumber);
+    world->add_option("--pixels", wf.pixels, "The scan's WIDTH and HEIGHT in pixels, of the whole map face")
+        ->expected(2)
+        ->check(CLI::PositiveNumber)
+        ->excludes(dpi);
+    world->add_option("--image", wf.image, "The scan: names the files, and gives its size when it is PNG or JPEG");
+    add_datum(world, wf.datum);
+    world->add_flag("--force", wf.force, "Replace existing files");
 
     try {
         app.parse(argc, argv);
@@ -101,6 +121,8 @@ int main(int argc, char** argv) {
     try {
         if (make->parsed()) return run_make(mk);
         if (show->parsed()) return run_show(show_file);
+        if (pin_cmd->parsed()) return run_pin(pin);
+        if (world->parsed()) return run_worldfile(wf);
         if (locate->parsed()) return run_locate(locate_map, locate_input, format_named(locate_format), locate_pos);
         return run_export(export_file, format_named(export_format), export_pos);
     } catch (const failure& f) {

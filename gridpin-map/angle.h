@@ -1,0 +1,17 @@
+#pragma once
+// Longitudes and latitudes as people write them: decimal degrees with West
+// and South negative ("-73.0625"), or degrees, minutes and seconds with a
+// hemisphere letter ("73 3 45 W", "73d3'45\"W", "73°3′45″W") or a sign
+// ("-73:03:45").
+#include <string>
+#include <string_view>
+
+namespace gpmap {
+
+enum class axis { longitude, latitude };
+
+// Degrees, East and North positive. On text in none of the forms, false and
+// the reason in why.
+bool parse_angle(std::string_view text, axis a, double& degrees, std::string& why);
+
+}  // namespace gpmap

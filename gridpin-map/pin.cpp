@@ -1,0 +1,153 @@
+// pin: coordinates read as CSV, written with the place on the paper map
+// where they lie: the distances from its South and East margins.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "angle.h"
+#include "commands.h"
+#include "csv.h"
+#include "datum.h"
+#include "failure.h"
+#include "formats.h"
+#include "inputfile.h"
+#include "mapgrid.h"
+#include "text.h"
+
+namespace gpmap {
+
+namespace {
+
+constexpr std::size_t batch_points = 4096;
+constexpr std::size_t batch_text = std::size_t{1} << 20;
+
+// A distance to 0.1: the tenths rounded to nearest, so that a value that
+// shows as 0.0 is 0.0, never -0.0.
+char* format_tenths(char* p, double v) {
+    if (std::fabs(v) < 1e15) {
+        std::int64_t t = std::llround(v * 10);
+        std::uint64_t u = static_cast<std::uint64_t>(t);
+        if (t < 0) *p++ = '-', u = 0 - u;
+        p = format_int(p, static_cast<std::int64_t>(u / 10));
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + u % 10);
+        return p;
+    }
+    return p + std::snprintf(p, 48, "%.1f", v);
+}
+
+// The points of one batch: their names one after the other, and their
+// longitudes and latitudes, moved to the map's datum in one call.
+class pin_writer {
+public:
+    pin_writer(outbuf& out, const mapdata& m, datum_transform* t, bool interactive)
+        : out_(out), m_(m), t_(t), batch_(t && !interactive ? batch_points : 1) {
+        // The edges as they show to 0.1, so that on_map agrees with the figures.
+        width_tenths_ = std::llround(static_cast<double>(m.CMW) * 10);
+        height_tenths_ = std::llround(static_cast<double>(m.CMH) * 10);
+        out_.put("name,south_mm,east_mm,on_map\n");
+    }
+    void add(std::string_view name, double longitude, double latitude, long line) {
+        if (!t_) return write(name, longitude, latitude);
+        ends_.push_back(names_.size() + name.size());
+        names_.append(name);
+        x_.push_back(longitude);
+        y_.push_back(latitude);
+        lines_.push_back(line);
+        if (x_.size() == batch_ || names_.size() >= batch_text) flush();
+    }
+    void end() {
+        if (!x_.empty()) flush();
+        out_.flush();
+    }
+
+private:
+    void flush() {
+        t_->apply(x_.data(), y_.data(), x_.size());
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < x_.size(); ++i) {
+            if (!std::isfinite(x_[i]) || !std::isfinite(y_[i]))
+                throw failure(status_bad_data, "--datum",
+                              "PROJ cannot move the point of line " + std::to_string(lines_[i]) + " to the map's datum");
+            write(std::string_view(names_).substr(from, ends_[i] - from), x_[i], y_[i]);
+            from = ends_[i];
+        }
+        x_.clear(), y_.clear(), lines_.clear(), ends_.clear(), names_.clear();
+    }
+    void write(std::string_view name, double longitude, double latitude) {
+        // The inverse of the programs' grid: West longitude and North latitude
+        // in arc-seconds are the boundary plus the distance times the ratio.
+        double east = (-longitude * 3600 - m_.ELONT) / m_.RATLO;
+        double south = (latitude * 3600 - m_.SLATT) / m_.RATLT;
+        csv_field(out_, name);
+        char* q = out_.reserve(2 * 48 + 9);
+        *q++ = ',';
+        q = format_tenths(q, south);
+        *q++ = ',';
+        q = format_tenths(q, east);
+        bool on = std::fabs(south) < 1e15 && std::fabs(east) < 1e15 && within(std::llround(south * 10), height_tenths_) &&
+                  within(std::llround(east * 10), width_tenths_);
+        std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
+        out_.commit(q + (on ? 6 : 7));
+    }
+    static bool within(std::int64_t tenths, std::int64_t edge) { return tenths >= 0 && tenths <= edge; }
+
+    outbuf& out_;
+    const mapdata& m_;
+    datum_transform* t_;
+    std::size_t batch_;
+    std::int64_t width_tenths_, height_tenths_;
+    std::vector<double> x_, y_;
+    std::vector<long> lines_;
+    std::vector<std::size_t> ends_;
+    std::string names_;
+};
+
+}  // namespace
+
+int run_pin(const pin_options& o) {
+    const mapdata m = read_grid_map(o.map);
+    std::unique_ptr<datum_transform> t;
+    if (!o.datum.empty()) {
+        geo_area area = map_area(m, o.map);
+        t = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::from_wgs84, &area);
+    }
+    input_file in(o.input);
+    csv_reader reader(in.fd, in.name);
+    outbuf out(1, "standard output");
+    pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1));
+
+    auto bad = [&](long line, const std::string& problem) {
+        throw failure(status_bad_data, in.name, "line " + std::to_string(line) + ": " + problem);
+    };
+    csv_reader::record r;
+    bool first = true;
+    std::string why;
+    while (reader.next(r)) {
+        if (first && csv_reader::is_header(r, "name", "longitude", "latitude")) {
+            first = false;
+            continue;
+        }
+        first = false;
+        if (r.fields != 3)
+            bad(r.line, std::string(r.fields < 3 ? "a missing field: " : "a stray comma: ") + std::to_string(r.fields) +
+                            (r.fields == 1 ? " field" : " fields") + " where name,longitude,latitude are 3");
+        if (!clean_utf8(r.field[0])) bad(r.line, "the name is not UTF-8 text without control characters");
+        double lon, lat;
+        if (!parse_angle(r.field[1], axis::longitude, lon, why))
+            bad(r.line, "the longitude \"" + for_message(r.field[1]) + "\" is not one (" + why +
+                            "); write -73.0625, 73 3 45 W, 73d3'45\"W, 73°3′45″W or -73:03:45");
+        if (!parse_angle(r.field[2], axis::latitude, lat, why))
+            bad(r.line, "the latitude \"" + for_message(r.field[2]) + "\" is not one (" + why +
+                            "); write 43.0625, 43 3 45 N, 43d3'45\"N, 43°3′45″N or 43:03:45");
+        writer.add(r.field[0], lon, lat, r.line);
+    }
+    writer.end();
+    return status_ok;
+}
+
+}  // namespace gpmap
