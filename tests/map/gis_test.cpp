@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,6 +185,266 @@ TEST_F(Gis, AnUnknownDatumIsAUsageErrorNamingTheAcceptedForms) {
         outcome r = gm({"locate", "demo-map", "--datum", d}, "a,1,1\n");
         EXPECT_EQ(r.status, 0) << d << r.err;
     }
+}
+
+// pin
+
+// locate's results for the table's points: the console's text, and the
+// position before truncation.
+struct located {
+    std::string west, north;
+    std::string longitude, latitude;
+};
+
+TEST_F(Gis, PinThenLocateGivesBackTheProgramsSecondOnCornersEdgesAndInside) {
+    for (std::string datum : {"", "NAD27"}) {
+        SCOPED_TRACE(datum);
+        std::vector<std::string> with_datum;
+        if (!datum.empty()) with_datum = {"--datum", datum};
+        auto args = [&](std::vector<std::string> a) {
+            a.insert(a.end(), with_datum.begin(), with_datum.end());
+            return a;
+        };
+        outcome text = gm(args({"locate", "demo-map"}), points_csv());
+        outcome exact = gm(args({"locate", "demo-map", "--exact"}), points_csv());
+        ASSERT_EQ(exact.status, 0) << exact.err;
+        std::string pins = "name,longitude,latitude\n";
+        for (auto& r : rows(exact.out)) pins += r[0] + "," + r[3] + "," + r[4] + "\n";
+        outcome pinned = gm(args({"pin", "demo-map"}), pins);
+        ASSERT_EQ(pinned.status, 0) << pinned.err;
+        EXPECT_EQ(split(pinned.out, '\n')[0], "name,south_mm,east_mm,on_map");
+        // The pins, measured again.
+        std::string again;
+        auto p = rows(pinned.out);
+        ASSERT_EQ(p.size(), map_points.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            auto [s, e] = map_points[i];
+            EXPECT_EQ(p[i][1], std::to_string(s) + ".0") << p[i][0];
+            EXPECT_EQ(p[i][2], std::to_string(e) + ".0") << p[i][0];
+            EXPECT_EQ(p[i][3], "true") << p[i][0];
+            again += p[i][0] + "," + p[i][1].substr(0, p[i][1].size() - 2) + "," + p[i][2].substr(0, p[i][2].size() - 2) + "\n";
+        }
+        outcome back = gm(args({"locate", "demo-map"}), again);
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out, text.out);
+    }
+}
+
+TEST_F(Gis, PinTakesEachDocumentedFormAlike) {
+    outcome r = gm({"pin", "demo-map"},
+                   "name,longitude,latitude\n"
+                   "decimal,-73.0625,43.0625\n"
+                   "blanks,73 3 45 W,43 3 45 N\n"
+                   "letters,\"73d3'45\"\"W\",\"43d3'45\"\"N\"\n"
+                   "marks,73\xc2\xb0" "3\xe2\x80\xb2" "45\xe2\x80\xb3W,43\xc2\xb0 3\xe2\x80\xb2 45\xe2\x80\xb3 N\n"
+                   "colons,-73:03:45,43:03:45\n"
+                   "fraction of a second,73 3 45.0 W,+43 3 45\n"
+                   "minutes,73 3.75 W,43:3.75\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (auto& row : rows(r.out)) {
+        EXPECT_EQ(row[1], "275.0") << row[0];
+        EXPECT_EQ(row[2], "200.0") << row[0];
+    }
+    EXPECT_EQ(rows(r.out).size(), 7u);
+}
+
+TEST_F(Gis, PinKeepsPointsOffTheMapAndMarksThem) {
+    outcome r = gm({"pin", "demo-map"},
+                   "South-east corner,-73,43\nJust east,-72.99999,43.01\nNorth-west,73 7 30 W,43 7 30 N\n"
+                   "Just north,-73.1,43.12503\nFar away,2.35,48.85\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "name,south_mm,east_mm,on_map\n"
+              "South-east corner,0.0,0.0,true\n"
+              "Just east,44.0,0.0,true\n"
+              "North-west,550.0,400.0,true\n"
+              "Just north,550.1,320.0,false\n"
+              "Far away,25740.0,-241120.0,false\n");
+}
+
+TEST_F(Gis, PinRefusesEachMalformedLineNamingIt) {
+    struct Case {
+        std::string line, message;
+    };
+    const Case cases[] = {
+        {"a,-73.06", "line 2: a missing field: 2 fields where name,longitude,latitude are 3"},
+        {"a,-73,43,x", "line 2: a stray comma"},
+        {"a,73 3 45 N,43", "line 2: the longitude \"73 3 45 N\" is not one (the letter N is not one of a longitude's"},
+        {"a,-73 3 45 W,43", "both a sign and a hemisphere letter"},
+        {"a,73 61 0 W,43", "the minutes are not below 60"},
+        {"a,73 3 60 W,43", "the seconds are not below 60"},
+        {"a,181 W,43", "beyond 180 degrees"},
+        {"a,-73,91", "line 2: the latitude \"91\" is not one (beyond 90 degrees"},
+        {"a,73.5 3 W,43", "a fraction of degrees before the minutes"},
+        {"a,73d3 45 W,43", "an unexpected character after the minutes"},
+        {"a,73d3'45W,43", "the seconds without their mark"},
+        {"a,73 3 45 6 W,43", "more than degrees, minutes and seconds"},
+        {"a,,43", "no number where the degrees should be"},
+        {"a,73.,43", "no number where the degrees should be"},
+        {"a,73 x W,43", "no number where the minutes should be"},
+        {"a,73:3 45,43", "an unexpected character after the minutes"},
+        {"\x01,-73,43", "the name is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"pin", "demo-map"}, "name,longitude,latitude\n" + c.line + "\n");
+        EXPECT_EQ(r.status, 1) << c.line;
+        EXPECT_NE(r.err.find("gridpin-map: standard input: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.line << ": " << r.err;
+    }
+}
+
+// Floats least significant byte first.
+std::string patched(std::string record, std::size_t offset, const char (&le)[5]) {
+    record.replace(offset, 4, le, 4);
+    return record;
+}
+
+TEST_F(Gis, PinAndWorldfileRefuseAMapThatWouldPlaceThemWrongly) {
+    // Offsets in the record: CMW 30, CMH 34, ELONT 46, WLONT 50, RATLO 62, RATLT 66.
+    const std::string good = read_file(EXAMPLE_MAP);
+    struct Case {
+        std::string record, message;
+    };
+    const Case cases[] = {
+        {patched(good, 62, {0, 0, 0, 0}), "a scale ratio of the map is zero"},
+        {patched(good, 66, {0, 0, '\xc0', '\x7f'}), "the map's latitude ratio is not a finite number"},
+        {patched(good, 30, {0, 0, '\x80', '\x7f'}), "the map's width is not a finite number"},
+        {patched(good, 50, {0, 0, 0, 0}), "the margins are swapped"},
+        {patched(good, 34, {0, 0, 0, '\x80'}), "width or height is not above zero"},
+        {good.substr(0, 100), "100 bytes long, not a 118-byte map record"},
+    };
+    for (const Case& c : cases) {
+        write_file(map, c.record);
+        outcome p = gm({"pin", "demo-map"}, "a,-73,43\n");
+        EXPECT_EQ(p.status, 1) << c.message;
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err.rfind("gridpin-map: demo-map: ", 0), 0u) << p.err;
+        EXPECT_NE(p.err.find(c.message), std::string::npos) << c.message << ": " << p.err;
+        outcome w = gm({"worldfile", "demo-map", "--dpi", "300", "--datum", "NAD27"});
+        EXPECT_EQ(w.status, 1) << c.message;
+        EXPECT_EQ(w.err.rfind("gridpin-map: demo-map: ", 0), 0u) << w.err;
+        EXPECT_NE(w.err.find(c.message), std::string::npos) << w.err;
+        EXPECT_FALSE(mapt::exists(dir / "demo-map.wld"));
+        EXPECT_FALSE(mapt::exists(dir / "demo-map.prj"));
+    }
+}
+
+// worldfile
+
+struct corners {
+    double ul[2], ll[2], ur[2], lr[2];
+};
+
+corners corners_of(const std::string& info) {
+    corners c{};
+    auto at = [&](const char* label, double (&xy)[2]) {
+        std::size_t i = info.find(label);
+        ASSERT_NE(i, std::string::npos) << info;
+        ASSERT_EQ(std::sscanf(info.c_str() + i + std::strlen(label), " ( %lf , %lf )", &xy[0], &xy[1]), 2) << info;
+    };
+    at("Upper Left", c.ul);
+    at("Lower Left", c.ll);
+    at("Upper Right", c.ur);
+    at("Lower Right", c.lr);
+    return c;
+}
+
+// The example map: 73 7 30 W to 73 0 0 W, 43 0 0 N to 43 7 30 N.
+void expect_map_corners(const corners& c, double pixel_x, double pixel_y) {
+    EXPECT_NEAR(c.ul[0], -73.125, pixel_x / 2);
+    EXPECT_NEAR(c.ul[1], 43.125, pixel_y / 2);
+    EXPECT_NEAR(c.ll[0], -73.125, pixel_x / 2);
+    EXPECT_NEAR(c.ll[1], 43.0, pixel_y / 2);
+    EXPECT_NEAR(c.ur[0], -73.0, pixel_x / 2);
+    EXPECT_NEAR(c.ur[1], 43.125, pixel_y / 2);
+    EXPECT_NEAR(c.lr[0], -73.0, pixel_x / 2);
+    EXPECT_NEAR(c.lr[1], 43.0, pixel_y / 2);
+}
+
+TEST_F(Gis, GdalPlacesAScanByItsWorldFileAndNamesItsDatum) {
+    struct Case {
+        std::string datum, crs, epsg;
+    };
+    const Case cases[] = {{"NAD27", "GEOGCRS[\"NAD27\"", "EPSG:4267"},
+                          {"NAD83", "GEOGCRS[\"NAD83\"", "EPSG:4269"},
+                          {"WGS84", "GEOGCRS[\"WGS 84\"", "EPSG:4326"}};
+    outcome made = mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize", "800", "1100", "scan.png"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.datum);
+        // The size is read from the scan.
+        outcome r = gm({"worldfile", "demo-map", "--image", "scan.png", "--datum", c.datum, "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "scan.pgw\nscan.prj\nscan.png.aux.xml\n");
+        EXPECT_EQ(r.err, "");
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("Coordinate System is:\n" + c.crs), std::string::npos) << info.out;
+        expect_map_corners(corners_of(info.out), 0.125 / 800, 0.125 / 1100);
+        // The .prj, for the tools that read one.
+        outcome srs = mapt::run(dir.path, {"/usr/bin/gdalsrsinfo", "-e", "scan.prj"});
+        ASSERT_EQ(srs.status, 0) << srs.err;
+        EXPECT_NE(srs.out.find(c.epsg), std::string::npos) << srs.out;
+    }
+}
+
+TEST_F(Gis, WorldFilesByResolutionAndForJpegAndTiff) {
+    // 50 dpi: 400 mm are 787.4 pixels, 550 mm 1082.7; the scan has whole pixels.
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "GTiff", "-outsize", "787", "1083", "scan.tif"})
+                  .status,
+              0);
+    outcome r = gm({"worldfile", "demo-map", "--dpi", "50", "--image", "scan.tif", "--datum", "NAD27"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "scan.tfw\nscan.prj\nscan.tif.aux.xml\n");
+    outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.tif"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    expect_map_corners(corners_of(info.out), 0.125 / 787.4, 0.125 / 1082.7);
+
+    // A JPEG's size from its frame header.
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "400x550", "xc:white", "photo.jpg"}).status, 0);
+    r = gm({"worldfile", "demo-map", "--image", "photo.jpg", "--datum", "NAD27"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "photo.jgw\nphoto.prj\nphoto.jpg.aux.xml\n");
+    info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "photo.jpg"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    expect_map_corners(corners_of(info.out), 0.125 / 400, 0.125 / 550);
+    EXPECT_NE(info.out.find("GEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+}
+
+TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
+    outcome r = gm({"worldfile", "demo-map", "--pixels", "4000", "5500"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "demo-map.wld\n");
+    EXPECT_NE(r.err.find("no --datum, so no coordinate system is written"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir / "demo-map.wld"),
+              "3.1250000000000001e-05\n0\n0\n-2.2727272576755947e-05\n-73.124984374999997\n43.124988635535871\n");
+    EXPECT_FALSE(mapt::exists(dir / "demo-map.prj"));
+
+    // An existing file refuses the whole set, until --force.
+    write_file(dir / "scan.png.aux.xml", "<PAMDataset/>\n");
+    r = gm({"worldfile", "demo-map", "--pixels", "800", "1100", "--image", "scan.png", "--datum", "NAD27"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("gridpin-map: scan.png.aux.xml: already exists (use --force to replace it); nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(mapt::exists(dir / "scan.pgw"));
+    EXPECT_EQ(read_file(dir / "scan.png.aux.xml"), "<PAMDataset/>\n");
+    r = gm({"worldfile", "demo-map", "--pixels", "800", "1100", "--image", "scan.png", "--datum", "NAD27", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dir / "scan.png.aux.xml").find("<SRS"), std::string::npos);
+
+    // What the size cannot be known from.
+    for (std::vector<std::string> bad : {std::vector<std::string>{"worldfile", "demo-map"},
+                                         {"worldfile", "demo-map", "--dpi", "0"},
+                                         {"worldfile", "demo-map", "--dpi", "300", "--pixels", "1", "1"},
+                                         {"worldfile", "demo-map", "--pixels", "0", "10"}}) {
+        r = gm(bad);
+        EXPECT_EQ(r.status, 2) << r.err;
+    }
+    write_file(dir / "scan.gif", "GIF89a");
+    r = gm({"worldfile", "demo-map", "--image", "scan.gif"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("give --pixels WIDTH HEIGHT"), std::string::npos) << r.err;
 }
 
 }  // namespace
