@@ -24,10 +24,9 @@ void add_format(CLI::App* cmd, std::string& name) {
         ->capture_default_str();
 }
 
-void add_datum(CLI::App* cmd, std::string& datum) {
-    cmd->add_option("--datum", datum,
-                    "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): coordinates are then "
-                    "moved to WGS 84. Without it they are on the map's own datum, as the programs show them")
+// what: what the datum does for this command.
+void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
+    cmd->add_option("--datum", datum, "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): " + what)
         ->check(CLI::Validator(
             [](std::string& text) {
                 try {
@@ -81,7 +80,8 @@ int main(int argc, char** argv) {
     locate->add_option("INPUT", locate_input, "Points as CSV; - or none for standard input");
     add_format(locate, locate_format);
     position_options locate_pos;
-    add_datum(locate, locate_pos.datum);
+    add_datum(locate, locate_pos.datum,
+              "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     locate->add_flag("--exact", locate_pos.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
 
@@ -90,14 +90,21 @@ int main(int argc, char** argv) {
     exp->add_option("COORDFILE", export_file, "Coordinate file")->required();
     add_format(exp, export_format);
     position_options export_pos;
-    add_datum(exp, export_pos.datum);
+    add_datum(exp, export_pos.datum,
+              "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
 
     pin_options pin;
     auto* pin_cmd = app.add_subcommand(
         "pin", "Place points read as CSV (name,longitude,latitude) on a map: millimetres from its South and East margins.");
     pin_cmd->add_option("FILE", pin.map, "Map file")->required();
     pin_cmd->add_option("INPUT", pin.input, "Points as CSV; - or none for standard input");
-    add_datum(pin_cmd, pin.datum);
+    add_datum(pin_cmd, pin.datum,
+              "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
+    pin_cmd->footer(
+        "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
+        "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
+        "Without --datum the input is on the map's own datum; with it, on WGS 84.\n\n"
+        "Example: printf 'Summit,73 3 43 W,43 3 44 N\\n' | gridpin-map pin demo-map --datum NAD27");
 
     worldfile_options wf;
     auto* world = app.add_subcommand("worldfile", "Write the world file and coordinate system of a scan of a map.");
@@ -109,8 +116,12 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->excludes(dpi);
     world->add_option("--image", wf.image, "The scan: names the files, and gives its size when it is PNG or JPEG");
-    add_datum(world, wf.datum);
+    add_datum(world, wf.datum, "written as the scan's coordinate system");
     world->add_flag("--force", wf.force, "Replace existing files");
+    world->footer(
+        "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image) and, with --datum,\n"
+        "SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is written.\n\n"
+        "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
     try {
         app.parse(argc, argv);
