@@ -1,9 +1,12 @@
 #pragma once
-// The commands. Each returns its exit status or throws failure.
+// The commands. Each returns its exit status or throws failure; what they
+// write goes to out, which main flushes up to the last whole record whatever
+// happens.
 #include <string>
 #include <vector>
 
 #include "formats.h"
+#include "outbuf.h"
 #include "positions.h"
 
 namespace gpmap {
@@ -16,10 +19,25 @@ struct make_options {
     bool force = false;
 };
 
+// Inputs are "-" for standard input.
+struct locate_options {
+    std::string map, input = "-";
+    format output_format = format::csv;
+    bool strict = false;  // a point off the map is an error, not a warning
+    position_options position;
+};
+
+struct export_options {
+    std::string coordinates;
+    format output_format = format::csv;
+    position_options position;
+};
+
 int run_make(const make_options& o);
-int run_show(const std::string& file);
-// input "-" is standard input.
-int run_locate(const std::string& map_file, const std::string& input, format f, const position_options& po);
+int run_show(const std::string& file, outbuf& out);
+int run_locate(const locate_options& o, outbuf& out);
+int run_export(const export_options& o, outbuf& out);
+
 struct pin_options {
     std::string map;
     std::string input = "-";
@@ -37,6 +55,5 @@ struct worldfile_options {
 };
 int run_worldfile(const worldfile_options& o);
 
-int run_export(const std::string& coord_file, format f, const position_options& po = {});
 
 }  // namespace gpmap

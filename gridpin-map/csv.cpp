@@ -27,6 +27,10 @@ void csv_reader::malformed(long line, const std::string& problem) const {
     throw failure(status_bad_data, name_, "line " + std::to_string(line) + ": " + problem);
 }
 
+void csv_reader::too_long() const {
+    malformed(line_, "a record longer than " + std::to_string(max_record) + " bytes (its line end included)");
+}
+
 void csv_reader::fill() {
     if (pos_ > 0) {
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
@@ -53,8 +57,8 @@ bool csv_reader::next(record& r) {
             case outcome::done: return true;
             case outcome::end: return false;
             case outcome::more:
-                if (end_ - pos_ >= max_record)
-                    malformed(line_, "a record longer than " + std::to_string(max_record) + " bytes");
+                // Already longer than the limit, however much more is to come.
+                if (end_ - pos_ > max_record) too_long();
                 fill();
         }
     }
@@ -65,7 +69,34 @@ bool csv_reader::next(record& r) {
 csv_reader::outcome csv_reader::parse(record& r) {
     const char* p = buf_.get() + pos_;
     const char* const e = buf_.get() + end_;
-    if (p == e) return eof_ ? outcome::end : outcome::more;
+    if (!started_) {
+        // A byte order mark, as spreadsheets write one, is not part of a name.
+        static constexpr char bom[] = "\xef\xbb\xbf";
+        std::size_t have = std::min<std::size_t>(static_cast<std::size_t>(e - p), 3);
+        if (std::memcmp(p, bom, have) == 0) {
+            if (have < 3 && !eof_) return outcome::more;
+            if (have == 3) p += 3, pos_ += 3;
+        }
+        started_ = true;
+    }
+    // Lines of nothing but blanks are no records; they still count as lines.
+    while (p == e || static_cast<unsigned char>(*p) <= ' ') {
+        const char* q = p;
+        while (q < e && (*q == ' ' || *q == '\t')) ++q;
+        if (q == e) {
+            if (!eof_) return outcome::more;
+            pos_ = end_;
+            return outcome::end;
+        }
+        if (*q == '\r') {
+            if (q + 1 == e && !eof_) return outcome::more;
+            if (q + 1 < e && q[1] == '\n') ++q;
+        }
+        if (*q != '\n') break;
+        p = q + 1;
+        pos_ = static_cast<std::size_t>(p - buf_.get());
+        ++line_;
+    }
     long line = line_;
     r.fields = 0;
     r.line = line_;
@@ -132,6 +163,7 @@ csv_reader::outcome csv_reader::parse(record& r) {
         ++line;
         break;
     }
+    if (static_cast<std::size_t>(p - (buf_.get() + pos_)) > max_record) too_long();
     pos_ = static_cast<std::size_t>(p - buf_.get());
     line_ = line;
     return outcome::done;

@@ -1,6 +1,7 @@
 #pragma once
 // A streaming reader of RFC 4180 records: constant memory whatever the input's
-// length, fields handed out as views into its buffer.
+// length, fields handed out as views into its buffer. A leading byte order
+// mark is skipped, and so are lines holding only blanks.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@ namespace gpmap {
 class csv_reader {
 public:
     static constexpr std::size_t kept_fields = 3;
-    // The longest record taken; a longer one is an error rather than memory
-    // without bound.
+    // The longest record taken, its line end included, whether it comes from
+    // a file or a pipe; a longer one is an error rather than memory without
+    // bound.
     static constexpr std::size_t max_record = std::size_t{1} << 20;
 
     struct record {
@@ -38,6 +40,7 @@ private:
     outcome parse(record& r);
     void fill();
     [[noreturn]] void malformed(long line, const std::string& problem) const;
+    [[noreturn]] void too_long() const;
 
     int fd_;
     std::string name_;
@@ -45,6 +48,7 @@ private:
     std::size_t cap_;
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
+    bool started_ = false;  // past a byte order mark
     long line_ = 1;
     std::string unquoted_[kept_fields];  // quoted fields with doubled quotes
 };

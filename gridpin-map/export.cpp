@@ -1,5 +1,4 @@
 // export: the records of a coordinate file, in the three output formats.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 
 #include "commands.h"
 #include "failure.h"
+#include "inputfile.h"
 #include "positions.h"
 #include "text.h"
 #include "wholenumber.h"
@@ -123,18 +123,12 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
 
 }  // namespace
 
-int run_export(const std::string& coord_file, format f, const position_options& po) {
-    int fd = ::open(coord_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw failure(status_bad_data, coord_file, std::string("cannot open: ") + std::strerror(errno));
-    struct closer {
-        int fd;
-        ~closer() { ::close(fd); }
-    } close_it{fd};
-
-    text_lines lines(fd, coord_file);
-    outbuf out(1, "standard output");
+int run_export(const export_options& o, outbuf& out) {
+    input_file in(o.coordinates);
+    const std::string& coord_file = in.name;
+    text_lines lines(in.fd, coord_file);
     // The records may come from many maps: PROJ chooses for each point.
-    position_writer writer(out, f, true, po, nullptr, false);
+    position_writer writer(out, o.output_format, true, o.position, nullptr, false);
     writer.begin();
 
     std::string line, name;

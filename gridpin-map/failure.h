@@ -17,6 +17,12 @@ struct failure : std::runtime_error {
     std::string file;
 };
 
+// "gridpin-map: FILE: problem" on standard error, the file name and any
+// outside text in it made safe for a terminal.
+void report(const failure& f);
+// "gridpin-map: FILE: line N: warning: problem".
+void warn(const std::string& file, long line, const std::string& problem);
+
 // The map arithmetic reports a floating-point fault through a hook that must
 // not return; here it throws this, so that a damaged map or an absurd entry
 // becomes an error message instead of the end of the program.

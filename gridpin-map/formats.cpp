@@ -125,6 +125,7 @@ void point_writer::begin() {
                      "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
             break;
     }
+    out_.end_record();
 }
 
 void point_writer::row(const point_row& p) {
@@ -134,6 +135,7 @@ void point_writer::row(const point_row& p) {
         case format::gpx: gpx_row(p); break;
     }
     first_ = false;
+    out_.end_record();
 }
 
 void point_writer::end() {
@@ -142,6 +144,7 @@ void point_writer::end() {
         case format::geojson: out_.put(first_ ? "]}\n" : "\n]}\n"); break;
         case format::gpx: out_.put("</gpx>\n"); break;
     }
+    out_.end_record();
     out_.flush();
 }
 
@@ -210,7 +213,14 @@ void point_writer::gpx_row(const point_row& p) {
     p.exact ? put_exact(out_, p.latitude) : put_degrees(out_, n);
     out_.put("\" lon=\"");
     p.exact ? put_exact(out_, p.longitude) : put_degrees(out_, w);
-    out_.put("\"><name>");
+    out_.put("\">");
+    // The file holds the day only: midnight of it, in no time zone.
+    if (dated_) {
+        out_.put("<time>");
+        out_.put(p.date);
+        out_.put("T00:00:00</time>");
+    }
+    out_.put("<name>");
     xml_text(out_, p.name);
     out_.put("</name>");
     if (dated_) {

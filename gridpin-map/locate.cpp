@@ -1,11 +1,11 @@
 // locate: points measured on a map, read as CSV, written with their West
 // longitude and North latitude.
 #include "arith.h"
-#include <fcntl.h>
+
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cmath>
+#include <cstdint>
 
 #include "commands.h"
 #include "csv.h"
@@ -19,29 +19,60 @@
 
 namespace gpmap {
 
-int run_locate(const std::string& map_file, const std::string& input, format f, const position_options& po) {
-    loaded_map lm = read_map_file(map_file);
+namespace {
+
+// The greatest whole distance within a size; a size that is no number
+// leaves every point on the map (show names such a map).
+std::int64_t margin(float size) {
+    if (std::isnan(size) || size >= 4294967296.0f) return INT64_MAX;
+    return static_cast<std::int64_t>(std::floor(size));
+}
+
+// A point beyond the margins, in words.
+[[gnu::noinline]] std::string off_map(const csv_reader::record& r, const location& p, const mapdata& m) {
+    return "\"" + for_message(r.field[0]) + "\" at " + std::to_string(p.HOMH) + " from the South margin, " +
+           std::to_string(p.HOMW) + " from the East margin, is off the map (" + number_text(m.CMW) + " wide, " +
+           number_text(m.CMH) + " high)";
+}
+
+}  // namespace
+
+int run_locate(const locate_options& o, outbuf& out) {
+    loaded_map lm = read_map_file(o.map);
     if (lm.length != map_record_size)
-        throw failure(status_bad_data, map_file,
+        throw failure(status_bad_data, o.map,
                       std::to_string(lm.length) + " bytes long, not a " + std::to_string(map_record_size) +
                           "-byte map record");
     const mapdata& m = lm.map;
 
-    input_file in(input);
+    // The margins as whole distances: a point beyond them is off the map.
+    const std::int64_t width = margin(m.CMW), height = margin(m.CMH);
+
+    input_file in(o.input);
     csv_reader reader(in.fd, in.name);
-    outbuf out(1, "standard output");
     geo_area area{};
-    if (!po.datum.empty()) area = map_area(m, map_file);
-    position_writer writer(out, f, false, po, &area, ::isatty(in.fd) || ::isatty(1));
+    if (!o.position.datum.empty()) area = map_area(m, o.map);
+    position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1));
     writer.begin();
 
+    // Points held for a batch go out before the error: output up to the
+    // first bad line.
     auto bad = [&](long line, const std::string& problem) {
+        writer.flush();
         throw failure(status_bad_data, in.name, "line " + std::to_string(line) + ": " + problem);
+    };
+    auto next = [&](csv_reader::record& r) {
+        try {
+            return reader.next(r);
+        } catch (const failure&) {
+            writer.flush();
+            throw;
+        }
     };
 
     csv_reader::record r;
     bool first = true;
-    while (reader.next(r)) {
+    while (next(r)) {
         if (first && csv_reader::is_header(r, "name", "south", "east")) {
             first = false;
             continue;
@@ -51,13 +82,18 @@ int run_locate(const std::string& map_file, const std::string& input, format f, 
             bad(r.line, std::string(r.fields < 3 ? "a missing field: " : "a stray comma: ") + std::to_string(r.fields) +
                             (r.fields == 1 ? " field" : " fields") + " where name,south,east are 3");
         location p;
-        if (!whole_number(r.field[1], p.HOMH))
+        if (!padded_whole_number(r.field[1], p.HOMH))
             bad(r.line, "the distance from the South margin \"" + for_message(r.field[1]) +
                             "\" is not a whole number within 32 bits");
-        if (!whole_number(r.field[2], p.HOMW))
+        if (!padded_whole_number(r.field[2], p.HOMW))
             bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
                             "\" is not a whole number within 32 bits");
-        if (!clean_utf8(r.field[0])) bad(r.line, "the name is not UTF-8 text without control characters");
+        if (text_fault f = first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
+        if (p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width) {
+            std::string where = off_map(r, p, m);
+            if (o.strict) bad(r.line, where);
+            warn(in.name, r.line, where);
+        }
         // The position before the programs truncate it to the second.
         double west = 0, north = 0;
         if (writer.wants_position()) {
@@ -67,9 +103,9 @@ int run_locate(const std::string& map_file, const std::string& input, format f, 
         try {
             ::locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
         } catch (const fp_fault& e) {
-            throw failure(status_bad_data, map_file,
+            throw failure(status_bad_data, o.map,
                           "the map's ratios or boundaries give a floating-point fault (" + std::string(e.what()) +
-                              ") at line " + std::to_string(r.line) + " of " + in.name +
+                              ") at line " + std::to_string(r.line) + " of " + shown(in.name) +
                               "; gridpin-map show checks the map");
         }
         writer.row({r.field[0], {}, p.LDX, p.LMX, p.LSX, p.NDX, p.NMX, p.NSX, p.HOMW, p.HOMH}, west, north, r.line);

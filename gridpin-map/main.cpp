@@ -3,13 +3,16 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <sstream>
 
 #include "arith.h"
 #include "commands.h"
 #include "datum.h"
 #include "failure.h"
+#include "text.h"
 #include "version.h"
 
 namespace gpmap {
@@ -37,6 +40,65 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
                 }
             },
             "DATUM"));
+}
+
+std::string command_list(const CLI::App& app) {
+    std::string list;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        list += (list.empty() ? "" : ", ") + sub->get_name();
+    return list;
+}
+
+const CLI::App* command_named(const CLI::App& app, const std::string& name) {
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        if (sub->get_name() == name) return sub;
+    return nullptr;
+}
+
+int usage_error(const std::string& problem) {
+    std::string line = "gridpin-map: " + problem + "\n";
+    std::fputs(line.c_str(), stderr);
+    return status_usage;
+}
+
+// Help and the version are output like any other: a failed write is an error.
+int write_text(const std::string& text, int fd, const char* name) {
+    try {
+        outbuf out(fd, name);
+        out.put(text);
+        out.end_record();
+        out.flush();
+    } catch (const failure& f) {
+        report(f);
+        return status_bad_data;
+    }
+    return status_ok;
+}
+
+// What CLI11 prints for a parse error or a request for help, printed here so
+// that a write error is seen and outside text in a message is escaped.
+int parse_exit(const CLI::App& app, const CLI::ParseError& e) {
+    std::ostringstream out, err;
+    int code = app.exit(e, out, err);
+    if (!err.str().empty()) {
+        std::string text = shown(err.str());
+        // The escaping of line feeds is undone: the message's own lines.
+        for (std::size_t at; (at = text.find("\\x0a")) != std::string::npos;) text.replace(at, 4, "\n");
+        std::fputs(text.c_str(), stderr);
+    }
+    int written = write_text(out.str(), 1, "standard output");
+    if (written != status_ok) return written;
+    return code == 0 ? status_ok : status_usage;
+}
+
+// Arguments a command does not take: the first is named.
+int extras_error(const CLI::App& cmd) {
+    std::vector<std::string> extra = cmd.remaining();
+    const std::string& a = extra.front();
+    std::string name = cmd.get_name();
+    if (a.size() > 1 && a[0] == '-')
+        return usage_error(name + ": no option \"" + for_message(a) + "\"; see gridpin-map help " + name);
+    return usage_error(name + ": an argument too many: \"" + for_message(a) + "\"; see gridpin-map help " + name);
 }
 
 }  // namespace
@@ -70,27 +132,28 @@ int main(int argc, char** argv) {
     make->add_flag("--force", mk.force, "Replace an existing file");
 
     std::string show_file;
-    auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields.");
-    show->add_option("FILE", show_file, "Map file")->required();
+    auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
+    show->add_option("FILE", show_file, "Map file; - for standard input")->required();
 
-    std::string locate_map, locate_input = "-", locate_format = "csv";
+    locate_options lo;
+    std::string locate_format = "csv";
     auto* locate = app.add_subcommand(
         "locate", "Measure points read as CSV (name,south,east) on a map: West longitude and North latitude.");
-    locate->add_option("FILE", locate_map, "Map file")->required();
-    locate->add_option("INPUT", locate_input, "Points as CSV; - or none for standard input");
+    locate->add_option("FILE", lo.map, "Map file")->required();
+    locate->add_option("INPUT", lo.input, "Points as CSV; - or none for standard input");
     add_format(locate, locate_format);
-    position_options locate_pos;
-    add_datum(locate, locate_pos.datum,
+    add_datum(locate, lo.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
-    locate->add_flag("--exact", locate_pos.exact,
+    locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
+    locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
 
-    std::string export_file, export_format = "csv";
+    export_options ex;
+    std::string export_format = "csv";
     auto* exp = app.add_subcommand("export", "Convert a coordinate file written by gridpin3demo.");
-    exp->add_option("COORDFILE", export_file, "Coordinate file")->required();
+    exp->add_option("COORDFILE", ex.coordinates, "Coordinate file; - for standard input")->required();
     add_format(exp, export_format);
-    position_options export_pos;
-    add_datum(exp, export_pos.datum,
+    add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
 
     pin_options pin;
@@ -123,26 +186,66 @@ int main(int argc, char** argv) {
         "SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is written.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? status_ok : status_usage;
+    for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();
+    app.footer("Bad input stops a command at the first bad line, named with its line number, with every whole record "
+               "before it written. gridpin-map help COMMAND describes one command.");
+
+    // "help COMMAND" is "COMMAND --help"; a word that is no command is named.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "help") {
+        args.erase(args.begin());
+        if (args.empty())
+            args.push_back("--help");
+        else
+            args.insert(args.begin() + 1, "--help");
     }
+    const std::string commands = "commands: " + command_list(app);
+    if (args.empty()) return usage_error("no command given; " + commands);
+    const std::string& word = args[0];
+    if (word[0] != '-' && !command_named(app, word))
+        return usage_error("no command \"" + for_message(word) + "\"; " + commands);
+    if (word[0] == '-' && word != "--help" && word != "-h" && word != "--version")
+        return usage_error("no option \"" + for_message(word) + "\" before the command; options: --help, --version; " +
+                           commands);
 
     try {
-        if (make->parsed()) return run_make(mk);
-        if (show->parsed()) return run_show(show_file);
-        if (pin_cmd->parsed()) return run_pin(pin);
-        if (world->parsed()) return run_worldfile(wf);
-        if (locate->parsed()) return run_locate(locate_map, locate_input, format_named(locate_format), locate_pos);
-        return run_export(export_file, format_named(export_format), export_pos);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        return parse_exit(app, e);
+    }
+    for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world})
+        if (sub->parsed() && !sub->remaining().empty()) return extras_error(*sub);
+
+    if (locate->parsed() && lo.map == "-" && lo.input == "-")
+        return usage_error("locate: the map and the points cannot both be standard input");
+
+    outbuf out(1, "standard output");
+    try {
+        try {
+            if (make->parsed()) return run_make(mk);
+            if (show->parsed()) return run_show(show_file, out);
+            if (pin_cmd->parsed()) return run_pin(pin);
+            if (world->parsed()) return run_worldfile(wf);
+            if (locate->parsed()) {
+                lo.output_format = format_named(locate_format);
+                return run_locate(lo, out);
+            }
+            ex.output_format = format_named(export_format);
+            return run_export(ex, out);
+        } catch (...) {
+            // Output up to the first bad line: every whole record before it.
+            out.flush();
+            throw;
+        }
     } catch (const failure& f) {
-        std::fprintf(stderr, "gridpin-map: %s: %s\n", f.file.c_str(), f.what());
+        report(f);
         return f.status;
     } catch (const std::bad_alloc&) {
         std::fputs("gridpin-map: out of memory\n", stderr);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gridpin-map: %s\n", e.what());
+        std::string line = "gridpin-map: " + shown(e.what()) + "\n";
+        std::fputs(line.c_str(), stderr);
     }
     return status_bad_data;
 }

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "entry.h"
 #include "failure.h"
+#include "mapshape.h"
 #include "maprecord.h"
 #include "text.h"
 
@@ -85,6 +86,10 @@ struct entries {
 
 int run_make(const make_options& o) {
     entries in{o.file};
+    // A map is a file to be read again; standard output is no place for one.
+    if (o.file == "-")
+        throw failure(status_usage, "make",
+                      "\"-\" would be standard output, but a map is written only to a file: name one");
     mapdata map{};
 
     std::string desc;
@@ -104,8 +109,8 @@ int run_make(const make_options& o) {
     in.boundary("--south", o.south, map.SLATD, map.SLATM, map.SLATS, map.SLATT);
     map.CMW = in.number("--width", o.width);
     map.CMH = in.number("--height", o.height);
-    if (map.CMW == 0.0f) in.bad("--width is zero: the map needs a width to divide by");
-    if (map.CMH == 0.0f) in.bad("--height is zero: the map needs a height to divide by");
+    std::vector<shape_problem> problems = shape_problems(map, true);
+    if (!problems.empty()) in.bad(problems[0].field + ": " + problems[0].problem);
     try {
         calc(map.ELONT, map.WLONT, map.NLATT, map.SLATT, map.CMW, map.CMH, map.LONT, map.LATT, map.RATLO, map.RATLT);
     } catch (const fp_fault&) {

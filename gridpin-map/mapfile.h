@@ -12,7 +12,7 @@ struct loaded_map {
     std::size_t length = 0;  // the file's length in bytes
 };
 
-// Throws failure (status 1) when the file cannot be read.
+// "-" is standard input. Throws failure (status 1) when the file cannot be read.
 loaded_map read_map_file(const std::string& path);
 
 }  // namespace gpmap

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "failure.h"
@@ -23,13 +24,24 @@ void write_all(int fd, const std::string& name, const char* p, std::size_t n) {
 }  // namespace
 
 outbuf::outbuf(int fd, std::string name, std::size_t size)
-    : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size) {}
+    : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size), eager_(::isatty(fd) == 1) {}
 
 void outbuf::flush() {
-    write_all(fd_, name_, buf_.get(), used_);
-    used_ = 0;
+    write_all(fd_, name_, buf_.get(), whole_);
+    std::memmove(buf_.get(), buf_.get() + whole_, used_ - whole_);
+    used_ -= whole_;
+    whole_ = 0;
 }
 
-void outbuf::write_through(std::string_view s) { write_all(fd_, name_, s.data(), s.size()); }
+void outbuf::make_room(std::size_t n) {
+    flush();
+    if (size_ - used_ >= n) return;
+    // One record larger than the buffer: it is held whole all the same.
+    std::size_t size = std::max(2 * size_, used_ + n);
+    std::unique_ptr<char[]> bigger(new char[size]);
+    std::memcpy(bigger.get(), buf_.get(), used_);
+    buf_ = std::move(bigger);
+    size_ = size;
+}
 
 }  // namespace gpmap

@@ -14,39 +14,48 @@ namespace gpmap {
 
 class outbuf {
 public:
-    // name is how errors refer to the destination.
+    // name is how errors refer to the destination. Output to a terminal goes
+    // out at the end of each record; elsewhere in large writes, but only ever
+    // up to the end of a record, so that output stopped anywhere ends with a
+    // whole one.
     outbuf(int fd, std::string name, std::size_t size = std::size_t{1} << 20);
     outbuf(const outbuf&) = delete;
     outbuf& operator=(const outbuf&) = delete;
 
-    // Room for n more bytes without a flush; n at most the buffer's size.
+    // Room for n more bytes; the buffer grows for a record larger than it.
     char* reserve(std::size_t n) {
-        if (size_ - used_ < n) flush();
+        if (size_ - used_ < n) make_room(n);
         return buf_.get() + used_;
     }
     void commit(char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
 
     void put(std::string_view s) {
-        if (s.size() > size_ - used_) {
-            flush();
-            if (s.size() > size_) return write_through(s);
-        }
-        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        std::memcpy(reserve(s.size()), s.data(), s.size());
         used_ += s.size();
     }
     void put(char c) { *reserve(1) = c, ++used_; }
 
-    // Writes everything held; throws failure on a write error.
+    // Everything put so far is whole and may go out.
+    void end_record() {
+        whole_ = used_;
+        if (eager_) flush();
+    }
+
+    // Writes every whole record held; throws failure on a write error.
     void flush();
 
+    const std::string& name() const { return name_; }
+
 private:
-    void write_through(std::string_view s);
+    void make_room(std::size_t n);
 
     int fd_;
     std::string name_;
     std::unique_ptr<char[]> buf_;
     std::size_t size_;
     std::size_t used_ = 0;
+    std::size_t whole_ = 0;  // the end of the last whole record
+    bool eager_;
 };
 
 // Writes v in decimal at p and returns the end: at most 20 bytes.

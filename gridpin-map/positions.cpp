@@ -56,6 +56,17 @@ void position_writer::row(const point_row& p, double west, double north, long li
 }
 
 void position_writer::flush() {
+    if (!transform_ || held_.empty()) return;
+    // Whatever happens, a batch is handled once.
+    struct clear_at_end {
+        position_writer& w;
+        ~clear_at_end() {
+            w.held_.clear();
+            w.x_.clear();
+            w.y_.clear();
+            w.text_.clear();
+        }
+    } clear{*this};
     transform_->apply(x_.data(), y_.data(), x_.size());
     for (std::size_t i = 0; i < held_.size(); ++i) {
         held& h = held_[i];
@@ -72,10 +83,6 @@ void position_writer::flush() {
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         write(r, x_[i], y_[i]);
     }
-    held_.clear();
-    x_.clear();
-    y_.clear();
-    text_.clear();
 }
 
 void position_writer::write(point_row& p, double longitude, double latitude) {
@@ -88,7 +95,7 @@ void position_writer::write(point_row& p, double longitude, double latitude) {
 }
 
 void position_writer::end() {
-    if (transform_ && !held_.empty()) flush();
+    flush();
     writer_.end();
 }
 

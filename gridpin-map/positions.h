@@ -31,12 +31,14 @@ public:
     // line in an error.
     void row(const point_row& p, double west, double north, long line);
     void end();
+    // Writes the points held for a batch: before an error, so that output
+    // stops after the last good record.
+    void flush();
 
     // Whether row's position is used at all: without it a caller may pass 0.
     bool wants_position() const { return exact_ || transform_; }
 
 private:
-    void flush();
     void write(point_row& p, double longitude, double latitude);
 
     point_writer writer_;

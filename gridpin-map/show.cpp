@@ -1,7 +1,8 @@
 // show: a map record in words, and a check of every derived field against
 // what dms and calc give from the entries and the size.
+#include <algorithm>
 #include <bit>
-#include <charconv>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "commands.h"
 #include "failure.h"
 #include "mapfile.h"
+#include "mapshape.h"
 #include "maprecord.h"
 #include "text.h"
 
@@ -19,11 +21,18 @@ namespace gpmap {
 
 namespace {
 
-// The shortest text that reads back as the same float.
-std::string num(float v) {
-    char b[32];
-    auto r = std::to_chars(b, b + sizeof b, v);
-    return std::string(b, r.ptr);
+std::string num(float v) { return number_text(v); }
+
+// One line of the description, formatted as printf does.
+[[gnu::format(printf, 2, 3)]] void say(outbuf& out, const char* fmt, ...) {
+    char b[512];
+    std::va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(b, sizeof b, fmt, ap);
+    va_end(ap);
+    // Every line is short; one that is not is cut rather than lost.
+    out.put(std::string_view(b, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof b - 1)));
+    out.end_record();
 }
 
 // What the arithmetic gives for one derived field, or why it cannot.
@@ -88,31 +97,31 @@ std::string description(const mapdata& m, bool& terminated) {
 
 }  // namespace
 
-int run_show(const std::string& file) {
+int run_show(const std::string& file, outbuf& out) {
     loaded_map lm = read_map_file(file);
     const mapdata& m = lm.map;
     bool terminated;
     std::string desc = description(m, terminated);
 
-    std::printf("Description: %s%s\n", desc.c_str(), terminated ? "" : " (no NUL byte: all 30 bytes shown)");
-    auto boundary = [](const char* name, float D, float M, float S, const char* hemisphere, float total) {
-        std::printf("%-19s%s %s %s (degrees minutes seconds %s), %s arc-seconds\n", name, num(D).c_str(),
+    say(out, "Description: %s%s\n", desc.c_str(), terminated ? "" : " (no NUL byte: all 30 bytes shown)");
+    auto boundary = [&](const char* name, float D, float M, float S, const char* hemisphere, float total) {
+        say(out, "%-19s%s %s %s (degrees minutes seconds %s), %s arc-seconds\n", name, num(D).c_str(),
                     num(M).c_str(), num(S).c_str(), hemisphere, num(total).c_str());
     };
     boundary("Eastern boundary:", m.ELOND, m.ELONM, m.ELONS, "West", m.ELONT);
     boundary("Western boundary:", m.WLOND, m.WLONM, m.WLONS, "West", m.WLONT);
     boundary("Northern boundary:", m.NLATD, m.NLATM, m.NLATS, "North", m.NLATT);
     boundary("Southern boundary:", m.SLATD, m.SLATM, m.SLATS, "North", m.SLATT);
-    std::printf("Size:              %s wide, %s high\n", num(m.CMW).c_str(), num(m.CMH).c_str());
-    std::printf("Extents:           %s arc-seconds of longitude, %s arc-seconds of latitude\n", num(m.LONT).c_str(),
+    say(out, "Size:              %s wide, %s high\n", num(m.CMW).c_str(), num(m.CMH).c_str());
+    say(out, "Extents:           %s arc-seconds of longitude, %s arc-seconds of latitude\n", num(m.LONT).c_str(),
                 num(m.LATT).c_str());
-    std::printf("Ratios:            %s arc-seconds of longitude per unit across, %s of latitude per unit up\n",
+    say(out, "Ratios:            %s arc-seconds of longitude per unit across, %s of latitude per unit up\n",
                 num(m.RATLO).c_str(), num(m.RATLT).c_str());
 
     bool ok = true;
     if (lm.length != map_record_size) {
         ok = false;
-        std::printf("Length:            %zu bytes, not %zu%s\n", lm.length, map_record_size,
+        say(out, "Length:            %zu bytes, not %zu%s\n", lm.length, map_record_size,
                     lm.length < map_record_size ? " (the missing bytes read as zero)" : " (only the first are read)");
     }
 
@@ -135,19 +144,23 @@ int run_show(const std::string& file) {
         if (agrees(c)) continue;
         ++disagreeing;
         if (c.expected.value)
-            std::printf("Disagrees:         %s (%s) is %s, but the entries give %s\n", c.field, c.meaning,
+            say(out, "Disagrees:         %s (%s) is %s, but the entries give %s\n", c.field, c.meaning,
                         num(c.stored).c_str(), num(*c.expected.value).c_str());
         else
-            std::printf("Disagrees:         %s (%s) is %s, but %s\n", c.field, c.meaning, num(c.stored).c_str(),
+            say(out, "Disagrees:         %s (%s) is %s, but %s\n", c.field, c.meaning, num(c.stored).c_str(),
                         c.expected.why_not.c_str());
     }
     if (disagreeing == 0)
-        std::printf("Check:             every derived field agrees with the entries and the size\n");
+        say(out, "Check:             every derived field agrees with the entries and the size\n");
     else
-        std::printf("Check:             %d derived field%s disagree%s with the entries and the size\n", disagreeing,
+        say(out, "Check:             %d derived field%s disagree%s with the entries and the size\n", disagreeing,
                     disagreeing == 1 ? "" : "s", disagreeing == 1 ? "s" : "");
-    std::fflush(stdout);
-    if (std::ferror(stdout)) throw failure(status_bad_data, "standard output", "cannot write");
+    // The entries themselves: a record another program wrote may hold any.
+    for (const shape_problem& p : shape_problems(m, false)) {
+        say(out, "Not usable:        %s: %s\n", p.field.c_str(), p.problem.c_str());
+        ok = false;
+    }
+    out.flush();
     return ok && disagreeing == 0 ? status_ok : status_bad_data;
 }
 

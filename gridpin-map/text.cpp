@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
@@ -34,43 +35,105 @@ std::string utf8_to_cp437(std::string_view text) {
     return out;
 }
 
-bool clean_utf8(std::string_view text) {
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char c = b[i];
-        if (c >= 0x20 && c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c < 0x20) {
-            if (c != '\t' && c != '\n' && c != '\r') return false;
-            ++i;
-            continue;
-        }
-        char32_t cp;
-        std::size_t len = cp437::decode_utf8(b + i, n - i, &cp);
-        if (len == 0 || cp == 0xFFFD) return false;
-        i += len;
+namespace {
+
+bool noncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+bool bidi_control(char32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }
+
+// The fault of the character at b[i], and its length in bytes.
+text_fault::kind fault_at(const unsigned char* b, std::size_t n, std::size_t i, char32_t& cp, std::size_t& len) {
+    unsigned char c = b[i];
+    if (c < 0x80) {
+        cp = c, len = 1;
+        return (c < 0x20 && c != '\t') || c == 0x7f ? text_fault::control : text_fault::none;
     }
-    return true;
+    len = cp437::decode_utf8(b + i, n - i, &cp);
+    // An incomplete character at the end, or a byte that starts none.
+    if (len == 0 || (len == 1 && cp == 0xFFFD)) {
+        cp = c, len = 1;
+        return text_fault::not_utf8;
+    }
+    if (cp < 0xA0) return text_fault::control;
+    if (bidi_control(cp)) return text_fault::bidi;
+    if (noncharacter(cp)) return text_fault::noncharacter;
+    return text_fault::none;
 }
 
-std::string for_message(std::string_view text) {
-    std::string out;
-    std::size_t n = text.size() < 40 ? text.size() : 40;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        }
+}  // namespace
+
+text_fault first_fault_from(std::string_view text, std::size_t i) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    while (i < n) {
+        char32_t cp;
+        std::size_t len;
+        text_fault::kind k = fault_at(b, n, i, cp, len);
+        if (k != text_fault::none) return {k, cp, i};
+        i += len;
     }
-    if (text.size() > n) out += "...";
+    return {};
+}
+
+std::string describe(const text_fault& f) {
+    char b[64];
+    switch (f.what) {
+        case text_fault::not_utf8:
+            std::snprintf(b, sizeof b, "is not valid UTF-8 (byte 0x%02x)", static_cast<unsigned>(f.cp));
+            break;
+        case text_fault::control:
+            std::snprintf(b, sizeof b, "holds U+%04X, a control character", static_cast<unsigned>(f.cp));
+            break;
+        case text_fault::bidi:
+            std::snprintf(b, sizeof b, "holds U+%04X, a bidirectional control", static_cast<unsigned>(f.cp));
+            break;
+        case text_fault::noncharacter:
+            std::snprintf(b, sizeof b, "holds U+%04X, a Unicode noncharacter", static_cast<unsigned>(f.cp));
+            break;
+        case text_fault::none: return "is clean";
+    }
+    return b;
+}
+
+namespace {
+
+std::string shown_up_to(std::string_view text, std::size_t limit) {
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    std::string out;
+    std::size_t i = 0;
+    while (i < n && i < limit) {
+        char32_t cp;
+        std::size_t len;
+        text_fault::kind k = fault_at(b, n, i, cp, len);
+        char e[16];
+        if (k == text_fault::none) {
+            if (b[i] == '\\')
+                out += "\\\\";
+            else
+                out.append(text.data() + i, len);
+        } else if (cp < 0x80 || k == text_fault::not_utf8) {
+            std::snprintf(e, sizeof e, "\\x%02x", static_cast<unsigned>(cp));
+            out += e;
+        } else {
+            std::snprintf(e, sizeof e, cp > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(cp));
+            out += e;
+        }
+        i += len;
+    }
+    if (i < n) out += "...";
     return out;
 }
+
+}  // namespace
+
+std::string number_text(float v) {
+    char b[32];
+    auto r = std::to_chars(b, b + sizeof b, v);
+    return std::string(b, r.ptr);
+}
+
+std::string shown(std::string_view text) { return shown_up_to(text, text.size()); }
+
+std::string for_message(std::string_view text) { return shown_up_to(text, 40); }
 
 }  // namespace gpmap

@@ -1,6 +1,7 @@
 #pragma once
 // Text between the map record's code page 437 and the UTF-8 of the command
 // line, the terminal and the output formats.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,39 @@ void cp437_to_utf8(std::string_view bytes, std::string& out);
 // lacks.
 std::string utf8_to_cp437(std::string_view text);
 
-// Whether the text is valid UTF-8 without control characters other than tab,
-// line feed and carriage return (which no output format can carry).
-bool clean_utf8(std::string_view text);
+// What keeps a text field out of the outputs: a byte that is not UTF-8, or a
+// character that would drive a terminal, reorder what it shows, or that XML
+// cannot carry.
+struct text_fault {
+    enum kind { none, not_utf8, control, bidi, noncharacter } what = none;
+    char32_t cp = 0;          // the character, or the byte that is not UTF-8
+    std::size_t offset = 0;   // where it starts
+    explicit operator bool() const { return what != none; }
+};
 
-// A short, terminal-safe rendering of arbitrary input for an error message:
-// printable ASCII as it is, every other byte as \xNN, cut after 40 bytes.
+// The first fault of a text that should be a name: any C0 control but tab,
+// DEL, the C1 controls, the bidirectional controls U+202A to U+202E and
+// U+2066 to U+2069, and the noncharacters.
+text_fault first_fault_from(std::string_view text, std::size_t at);
+inline text_fault first_fault(std::string_view text) {
+    // Printable ASCII, nearly every byte of a name, costs one comparison.
+    std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) - 0x20u < 0x5fu) ++i;
+    return i == text.size() ? text_fault{} : first_fault_from(text, i);
+}
+
+// "holds U+202E, a bidirectional control" or "is not valid UTF-8 (byte 0xc3)".
+std::string describe(const text_fault& f);
+
+// Outside text (a file name, an argument, a field) made safe for a message:
+// what first_fault would refuse is shown as \xNN (C0, DEL, bytes that are not
+// UTF-8) or \uNNNN, and a backslash as \\; everything else as it is.
+std::string shown(std::string_view text);
+
+// The same, cut after about 40 bytes of the original: for input fields.
 std::string for_message(std::string_view text);
+
+// The shortest text that reads back as the same float ("1.125", "nan").
+std::string number_text(float v);
 
 }  // namespace gpmap

@@ -68,8 +68,9 @@ TEST_F(Map, MakeRefusesBadEntriesWithStatus2AndWritesNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"--width", {"0"}, "--width is zero"},
-        {"--height", {"0.0"}, "--height is zero"},
+        {"--width", {"0"}, "--width: 0 is zero"},
+        {"--height", {"0.0"}, "--height: 0 is zero"},
+        {"--width", {"-400"}, "--width: -400 is not a positive size"},
         {"--desc", {"A description of thirty chars!"}, "--desc has 30 characters"},
         {"--desc", {"Price \xe2\x82\xac"}, "U+20AC, which code page 437 lacks"},
         {"--desc", {"Bad \xff UTF-8"}, "not valid UTF-8"},
@@ -80,12 +81,21 @@ TEST_F(Map, MakeRefusesBadEntriesWithStatus2AndWritesNothing) {
         {"--width", {"1e-50"}, "--width: 1e-50 is too small"},
         // Each entry fits, but the arc-seconds of the boundary do not.
         {"--north", {"1e36", "0", "0"}, "--north boundary 1e36 0 0 in arc-seconds does not fit"},
-        // Each total fits, but not the extent between them.
-        {"--east", {"-9e34", "0", "0"}, "extents or scale ratios"},
+        // The extent fits, but not the ratio of it to so small a width.
+        {"--width", {"1e-37"}, "extents or scale ratios"},
+        // Not a map of the western and northern hemispheres, margins in order.
+        {"--east", {"-13", "0", "0"}, "--east degrees: -13 is negative"},
+        {"--south", {"43", "-1", "0"}, "--south minutes: -1 is negative"},
+        {"--north", {"43", "60", "0"}, "--north minutes: 60 is not below 60"},
+        {"--west", {"73", "7", "60.5"}, "--west seconds: 60.5 is not below 60"},
+        {"--west", {"181", "0", "0"}, "--west: 181 0 0 is beyond 180 degrees West"},
+        {"--north", {"90", "0", "1"}, "--north: 90 0 1 is beyond 90 degrees North"},
+        {"--east", {"73", "7", "30"}, "--east: 73 7 30 is not east of the western boundary 73 7 30"},
+        {"--east", {"74", "0", "0"}, "--east: 74 0 0 is not east of the western boundary 73 7 30"},
+        {"--south", {"43", "7", "31"}, "--north: 43 7 30 is not north of the southern boundary 43 7 31"},
     };
     for (const Case& c : cases) {
         auto args = with(example_make("new-map"), c.option, c.values);
-        if (c.message == "extents or scale ratios") args = with(args, "--west", {"9e34", "0", "0"});
         outcome r = mapt::run(dir.path, args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find("gridpin-map: new-map: " ), std::string::npos) << r.err;
@@ -185,6 +195,13 @@ TEST_F(Map, OnlyARegularFileIsAMapAndNothingWaitsForAFifo) {
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
 }
 
+TEST_F(Map, MakeRefusesStandardOutputAsItsFile) {
+    outcome r = mapt::run(dir.path, example_make("-"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gridpin-map: make: \"-\" would be standard output, but a map is written only to a file: name one\n");
+    EXPECT_FALSE(mapt::exists(dir / "-"));
+}
+
 TEST_F(Map, MakeWithoutARequiredOptionIsAUsageError) {
     outcome r = gm({"make", "new-map", "--desc", "x"});
     EXPECT_EQ(r.status, 2);
@@ -238,6 +255,28 @@ TEST_F(Map, ShowCannotBeDrivenToControlTheTerminal) {
     EXPECT_NE(r.out.find("Description: \xe2\x86\x90[2J\xe2\x80\xa2Zap\xc3\xa9\n"), std::string::npos) << r.out;
 }
 
+TEST_F(Map, ShowNamesEntriesThatAreNoMapOfTheWestAndNorth) {
+    // Eastern boundary degrees -13, western minutes 60.
+    write_file(map, patched(patched(read_file(EXAMPLE_MAP), 70, "\x00\x00\x50\xc1"), 86, "\x00\x00\x70\x42"));
+    outcome r = gm({"show", "-"}, read_file(map));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Not usable:        ELOND (eastern boundary degrees): -13 is negative"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Not usable:        WLONM (western boundary minutes): 60 is not below 60"),
+              std::string::npos)
+        << r.out;
+
+    // Margins swapped, with the totals of the swapped entries.
+    std::string swapped = patched(patched(read_file(EXAMPLE_MAP), 70, "\x00\x00\x94\x42"), 82, "\x00\x00\x90\x42");
+    write_file(map, patched(patched(swapped, 46, "\x00\x14\x82\x48"), 50, "\x80\x90\x7d\x48"));
+    r = gm({"show", "demo-map"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Not usable:        ELONT (eastern boundary in arc-seconds): 74 0 0 is not east of the "
+                         "western boundary 72 7 30"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Map, ShowOfAMissingFileIsAnError) {
     outcome r = gm({"show", "no-such-map"});
     EXPECT_EQ(r.status, 1);
@@ -274,6 +313,8 @@ TEST_F(Map, LocateReadsAFileWithoutAHeaderAndShowsNegativeParts) {
     write_file(dir / "pts.csv", "far east,0,-1000");
     outcome r = gm({"locate", "zero", "pts.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "gridpin-map: pts.csv: line 1: warning: \"far east\" at 0 from the South margin, -1000 from the "
+                     "East margin, is off the map (400 wide, 550 high)\n");
     EXPECT_EQ(r.out,
               "name,west,north,longitude,latitude\n"
               "far east,0 degrees -18 minutes -45 seconds West.,0 degrees 0 minutes 0 seconds North.,0.312500,0.000000\n");
@@ -313,36 +354,6 @@ TEST_F(Map, LocateGpxHoldsWaypointsAReaderOpens) {
     EXPECT_NE(info.out.find("name (String) = Corner, \"north-west\""), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9 r\xc3\xb6" "d"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("POINT (-73.125 43.124722)"), std::string::npos) << info.out;
-}
-
-TEST_F(Map, LocateRefusesEachMalformedLineNamingIt) {
-    struct Case {
-        std::string line;
-        std::string message;
-    };
-    const Case cases[] = {
-        {"no distances,275", "line 3: a missing field"},
-        {"", "line 3: a missing field: 1 field"},
-        {"stray,275,200,", "line 3: a stray comma: 4 fields"},
-        {"point,27.5,200", "line 3: the distance from the South margin \"27.5\" is not a whole number"},
-        {"point,275,two", "line 3: the distance from the East margin \"two\" is not a whole number"},
-        {"point, 275,200", "line 3: the distance from the South margin \" 275\""},
-        {"point,275,", "line 3: the distance from the East margin \"\""},
-        {"point,2147483648,200", "line 3: the distance from the South margin \"2147483648\""},
-        {"\"open quote,275,200", "line 3: a quoted field without its closing quote"},
-        {"\"quoted\"x,275,200", "line 3: text after the closing quote"},
-        {"half\"quoted,275,200", "line 3: a quote inside unquoted field 1"},
-        {"bad \xc3 text,275,200", "line 3: the name is not UTF-8"},
-    };
-    for (const Case& c : cases) {
-        outcome r = gm({"locate", "demo-map"}, "name,south,east\nfine,1,1\n" + c.line + "\nafter,1,1\n");
-        EXPECT_EQ(r.status, 1) << c.line;
-        EXPECT_NE(r.err.find("gridpin-map: standard input: " + c.message), std::string::npos) << r.err;
-    }
-    // A quoted name over two lines: the next record starts on line 4.
-    outcome r = gm({"locate", "demo-map"}, "\"two\nlines\",1,1\nbad,1\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("line 3: a missing field"), std::string::npos) << r.err;
 }
 
 TEST_F(Map, LocateOnADamagedMapIsAnErrorNotACrash) {
@@ -432,12 +443,53 @@ TEST_F(Map, HelpVersionAndUsageErrors) {
         r = gm({cmd, "--help"});
         EXPECT_EQ(r.status, 0) << cmd;
         EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+        // "help COMMAND" is the same request.
+        outcome alias = gm({"help", cmd});
+        EXPECT_EQ(alias.status, 0);
+        EXPECT_EQ(alias.out, r.out);
     }
-    for (std::vector<std::string> bad : {std::vector<std::string>{}, {"draw"}, {"show"},
-                                         {"locate", "demo-map", "--format", "kml"}}) {
-        r = gm(bad);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("gridpin-map: "), std::string::npos) << r.err;
+    r = gm({"help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, gm({"--help"}).out);
+    EXPECT_NE(r.out.find("first bad line"), std::string::npos) << r.out;
+}
+
+TEST_F(Map, CommandLineMistakesAreNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    // The list of commands grows with the program; those below are its start.
+    const std::string commands = "commands: make, show, locate, export";
+    const Case cases[] = {
+        {{"bogus"}, "gridpin-map: no command \"bogus\"; " + commands},
+        {{"help", "bogus"}, "gridpin-map: no command \"bogus\"; " + commands},
+        {{}, "gridpin-map: no command given; " + commands},
+        {{"-V"}, "gridpin-map: no option \"-V\" before the command; options: --help, --version; " + commands},
+        {{"locate", "demo-map", "--bogus"}, "gridpin-map: locate: no option \"--bogus\"; see gridpin-map help locate"},
+        {{"locate", "demo-map", "a", "b"}, "gridpin-map: locate: an argument too many: \"b\""},
+        {{"locate", "-", "-"}, "gridpin-map: locate: the map and the points cannot both be standard input"},
+        {{"show"}, "gridpin-map: FILE is required"},
+        {{"locate", "demo-map", "--format", "kml"}, "gridpin-map: --format: kml not in {csv,geojson,gpx}"},
+        // Outside text in a message cannot drive the terminal.
+        {{"x\x1b]0;PWN\x07"}, "gridpin-map: no command \"x\\x1b]0;PWN\\x07\""},
+        {{"show", "demo-map", "--x\xe2\x80\xae"}, "gridpin-map: show: no option \"--x\\u202e\""},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err.find(c.message), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Output that cannot be written is an error with its reason, even help.
+TEST_F(Map, AFullDiskIsAWriteErrorWithItsReason) {
+    for (std::string args : {"--help", "--version", "show demo-map", "locate demo-map points.csv"}) {
+        write_file(dir / "points.csv", "A,1,1\n");
+        outcome r = mapt::run(dir.path, {"/bin/sh", "-c", "exec \"$0\" " + args + " > /dev/full", prog});
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: No space left on device\n") << args;
     }
 }
 

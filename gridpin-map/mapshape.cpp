@@ -1,0 +1,88 @@
+#include "mapshape.h"
+
+#include <cmath>
+
+#include "text.h"
+
+namespace gpmap {
+
+namespace {
+
+struct boundary {
+    const char* option;  // "--east"
+    const char* field;   // "ELON"
+    const char* words;   // "eastern boundary"
+    float D, M, S, total;
+    float limit;         // the most degrees there are in its hemisphere
+    const char* hemisphere;
+};
+
+std::string part_name(const boundary& b, const char* part, bool option_names) {
+    if (option_names) return std::string(b.option) + " " + part;
+    char letter = part[0] == 'd' ? 'D' : part[0] == 'm' ? 'M' : 'S';
+    return std::string(b.field) + letter + " (" + b.words + " " + part + ")";
+}
+
+std::string total_name(const boundary& b, bool option_names) {
+    if (option_names) return b.option;
+    return std::string(b.field) + "T (" + b.words + " in arc-seconds)";
+}
+
+std::string as_entered(const boundary& b) {
+    return number_text(b.D) + " " + number_text(b.M) + " " + number_text(b.S);
+}
+
+}  // namespace
+
+std::vector<shape_problem> shape_problems(const mapdata& m, bool option_names) {
+    std::vector<shape_problem> out;
+    const boundary bs[] = {
+        {"--east", "ELON", "eastern boundary", m.ELOND, m.ELONM, m.ELONS, m.ELONT, 180, "West"},
+        {"--west", "WLON", "western boundary", m.WLOND, m.WLONM, m.WLONS, m.WLONT, 180, "West"},
+        {"--north", "NLAT", "northern boundary", m.NLATD, m.NLATM, m.NLATS, m.NLATT, 90, "North"},
+        {"--south", "SLAT", "southern boundary", m.SLATD, m.SLATM, m.SLATS, m.SLATT, 90, "North"},
+    };
+    bool totals_sound = true;
+    for (const boundary& b : bs) {
+        bool sound = true;
+        const std::pair<const char*, float> parts[] = {{"degrees", b.D}, {"minutes", b.M}, {"seconds", b.S}};
+        for (auto [part, v] : parts) {
+            std::string problem;
+            if (std::isnan(v))
+                problem = "is not a number";
+            else if (v < 0)
+                problem = number_text(v) + " is negative: a boundary is " + b.hemisphere + " of the equator or " +
+                          "Greenwich, in positive degrees " + b.hemisphere;
+            else if (part[0] != 'd' && v >= 60)
+                problem = number_text(v) + " is not below 60";
+            if (problem.empty()) continue;
+            out.push_back({part_name(b, part, option_names), problem});
+            sound = false;
+        }
+        // A total beyond the hemisphere is a map of somewhere else.
+        if (sound && !(b.total <= b.limit * 3600.0f)) {
+            out.push_back({total_name(b, option_names), as_entered(b) + " is beyond " +
+                                                            number_text(b.limit) + " degrees " + b.hemisphere});
+            sound = false;
+        }
+        totals_sound = totals_sound && sound;
+    }
+    if (totals_sound) {
+        // West longitudes grow westward: the East margin has the smaller one.
+        if (!(bs[0].total < bs[1].total))
+            out.push_back({total_name(bs[0], option_names),
+                           as_entered(bs[0]) + " is not east of the western boundary " + as_entered(bs[1])});
+        if (!(bs[2].total > bs[3].total))
+            out.push_back({total_name(bs[2], option_names),
+                           as_entered(bs[2]) + " is not north of the southern boundary " + as_entered(bs[3])});
+    }
+    const std::pair<const char*, float> sizes[] = {{option_names ? "--width" : "CMW (width)", m.CMW},
+                                                   {option_names ? "--height" : "CMH (height)", m.CMH}};
+    for (auto [name, v] : sizes)
+        if (!(v > 0))
+            out.push_back({name, number_text(v) + (v == 0 ? " is zero: the map needs a size to divide by"
+                                                          : " is not a positive size")});
+    return out;
+}
+
+}  // namespace gpmap

@@ -1,0 +1,218 @@
+// What locate makes of bad and odd input, and what reaches the user then:
+// whole records up to the first bad line, and nothing that drives a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using mapt::outcome;
+using mapt::read_file;
+using mapt::write_file;
+
+const std::string prog = GRIDPIN_MAP;
+const std::string header = "name,west,north,longitude,latitude\n";
+
+class Input : public ::testing::Test {
+protected:
+    mapt::temp_dir dir;
+    void SetUp() override { write_file(dir / "demo-map", read_file(EXAMPLE_MAP)); }
+    outcome gm(std::vector<std::string> args, const std::string& input = "") {
+        args.insert(args.begin(), prog);
+        return mapt::run(dir.path, args, input);
+    }
+};
+
+// The name field of each output line after the header, and whether every
+// line is whole: five fields and a line end.
+std::vector<std::string> names_written(const std::string& out, bool& whole) {
+    std::vector<std::string> names;
+    whole = out.starts_with(header) && (out.empty() || out.back() == '\n');
+    std::size_t at = header.size();
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(at, end - at);
+        std::size_t commas = 0;
+        for (char c : line) commas += c == ',';
+        whole = whole && commas == 4;
+        names.push_back(line.substr(0, line.find(',')));
+        at = end + 1;
+    }
+    return names;
+}
+
+TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
+    struct Case {
+        std::string input;
+        int status;
+        std::string message;  // in standard error after "gridpin-map: standard input: "; empty: nothing there
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        // Friendly input
+        {"\xef\xbb\xbfname,south,east\nA,1,1\n", 0, "", {"A"}},
+        {"\xef\xbb\xbf" "A,1,1\n", 0, "", {"A"}},
+        {"A,1,1\n\n \t\r\n\nB,1,1\n\n", 0, "", {"A", "B"}},
+        {"A, 1, 1\nB,\t1 ,1 \n", 0, "", {"A", "B"}},
+        {" A ,1,1\n", 0, "", {" A "}},
+        {"tab\tinside,1,1\nreplacement \xef\xbf\xbd,1,1\n", 0, "", {"tab\tinside", "replacement \xef\xbf\xbd"}},
+        {"A,1,1", 0, "", {"A"}},
+        {"", 0, "", {}},
+        // Blank lines count: the bad line keeps its number.
+        {"A,1,1\n\n  \nbad,x,1\nC,1,1\n", 1, "line 4: the distance from the South margin \"x\"", {"A"}},
+        // An error on the first line still gives the header.
+        {"bad,1,x\n", 1, "line 1: the distance from the East margin \"x\" is not a whole number", {}},
+        // Fields
+        {"A,1,1\nno distances,275\n", 1, "line 2: a missing field: 2 fields", {"A"}},
+        {"A,1,1\nstray,275,200,\n", 1, "line 2: a stray comma: 4 fields", {"A"}},
+        {"A,1,1\npoint,27.5,200\n", 1, "line 2: the distance from the South margin \"27.5\"", {"A"}},
+        {"A,1,1\npoint,2 75,200\n", 1, "line 2: the distance from the South margin \"2 75\"", {"A"}},
+        {"A,1,1\npoint,275,\n", 1, "line 2: the distance from the East margin \"\"", {"A"}},
+        {"A,1,1\npoint,2147483648,200\n", 1, "line 2: the distance from the South margin \"2147483648\"", {"A"}},
+        {"A,1,1\n\"open quote,275,200\n", 1, "line 2: a quoted field without its closing quote", {"A"}},
+        {"A,1,1\n\"quoted\"x,275,200\n", 1, "line 2: text after the closing quote", {"A"}},
+        {"A,1,1\nhalf\"quoted,275,200\n", 1, "line 2: a quote inside unquoted field 1", {"A"}},
+        {"A,1,1\nlone\rreturn,1,1\n", 1, "line 2: a carriage return that does not end the line", {"A"}},
+        // Names that would drive a terminal, reorder what it shows or break XML
+        {"A,1,1\nx\x01y,1,1\n", 1, "line 2: the name holds U+0001, a control character", {"A"}},
+        {"A,1,1\nx\x1b[2Jy,1,1\n", 1, "line 2: the name holds U+001B, a control character", {"A"}},
+        {"A,1,1\n\"x\ry\",1,1\n", 1, "line 2: the name holds U+000D, a control character", {"A"}},
+        {"A,1,1\n\"two\nlines\",1,1\n", 1, "line 2: the name holds U+000A, a control character", {"A"}},
+        {"A,1,1\nx\x7fy,1,1\n", 1, "line 2: the name holds U+007F, a control character", {"A"}},
+        {"A,1,1\nx\xc2\x9b" "2J,1,1\n", 1, "line 2: the name holds U+009B, a control character", {"A"}},
+        {"A,1,1\nx\xc2\x85,1,1\n", 1, "line 2: the name holds U+0085, a control character", {"A"}},
+        {"A,1,1\nabc\xe2\x80\xae" "fed,1,1\n", 1, "line 2: the name holds U+202E, a bidirectional control", {"A"}},
+        {"A,1,1\n\xe2\x80\xaa,1,1\n", 1, "line 2: the name holds U+202A, a bidirectional control", {"A"}},
+        {"A,1,1\n\xe2\x81\xa6,1,1\n", 1, "line 2: the name holds U+2066, a bidirectional control", {"A"}},
+        {"A,1,1\n\xe2\x81\xa9,1,1\n", 1, "line 2: the name holds U+2069, a bidirectional control", {"A"}},
+        {"A,1,1\nx\xef\xbf\xbe,1,1\n", 1, "line 2: the name holds U+FFFE, a Unicode noncharacter", {"A"}},
+        {"A,1,1\nx\xef\xbf\xbf,1,1\n", 1, "line 2: the name holds U+FFFF, a Unicode noncharacter", {"A"}},
+        {"A,1,1\nx\xef\xb7\x90,1,1\n", 1, "line 2: the name holds U+FDD0, a Unicode noncharacter", {"A"}},
+        {"A,1,1\nx\xf0\x9f\xbf\xbf,1,1\n", 1, "line 2: the name holds U+1FFFF, a Unicode noncharacter", {"A"}},
+        {"A,1,1\nbad \xc3 text,1,1\n", 1, "line 2: the name is not valid UTF-8 (byte 0xc3)", {"A"}},
+        {"A,1,1\nsurrogate \xed\xa0\x80,1,1\n", 1, "line 2: the name is not valid UTF-8 (byte 0xed)", {"A"}},
+        // An escape in a field quoted in a message is shown, not sent.
+        {"A,1,1\nB,\x1b]0;PWN\x07,1\n", 1, "line 2: the distance from the South margin \"\\x1b]0;PWN\\x07\"", {"A"}},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"locate", "demo-map"}, c.input);
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(r.status, c.status);
+        if (c.message.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_EQ(r.err.find("gridpin-map: standard input: " + c.message), 0u) << r.err;
+        bool whole;
+        EXPECT_EQ(names_written(r.out, whole), c.written) << r.out;
+        EXPECT_TRUE(whole) << r.out;
+    }
+}
+
+TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
+    // Far more output than any buffer holds, so some goes out before the end.
+    std::string input;
+    const int good = 200000;
+    for (int i = 0; i < good; ++i) input += "p" + std::to_string(i) + "," + std::to_string(i % 551) + ",1\n";
+    input += "bad,x,1\nafter,1,1\n";
+    for (std::string f : {"csv", "geojson", "gpx"}) {
+        outcome r = gm({"locate", "demo-map", "--format", f}, input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
+        EXPECT_EQ(r.out.find("after"), std::string::npos);
+        // The last record written is the last good one, whole.
+        std::string last = "p" + std::to_string(good - 1);
+        if (f == "csv") {
+            bool whole;
+            std::vector<std::string> names = names_written(r.out, whole);
+            EXPECT_TRUE(whole);
+            ASSERT_EQ(names.size(), std::size_t{good});
+            EXPECT_EQ(names.back(), last);
+        } else {
+            // The document is left open: no reader takes it for a whole one.
+            std::string end = f == "geojson" ? "\"}}" : "</wpt>\n";
+            std::string name = f == "geojson" ? "\"name\":\"" + last + "\"" : "<name>" + last + "</name>";
+            EXPECT_TRUE(r.out.ends_with(end)) << r.out.substr(r.out.size() - 200);
+            EXPECT_NE(r.out.find(name, r.out.size() - 200), std::string::npos) << r.out.substr(r.out.size() - 200);
+        }
+    }
+}
+
+TEST_F(Input, TheRecordLimitIsTheSameFromAFileAndAPipe) {
+    const std::size_t limit = std::size_t{1} << 20;
+    // Records of exactly the limit, line end included, and one byte more.
+    const std::string tail = ",1,1\n";
+    std::string fits = std::string(limit - tail.size(), 'n') + tail;
+    std::string over = "o" + fits;
+    write_file(dir / "fits.csv", "A,1,1\n" + fits);
+    write_file(dir / "over.csv", "A,1,1\n" + over);
+    for (std::string file : {"fits.csv", "over.csv"}) {
+        outcome from_file = gm({"locate", "demo-map", file});
+        outcome from_pipe = mapt::run(dir.path, {"/bin/sh", "-c", "cat \"$1\" | \"$0\" locate demo-map", prog, file});
+        for (const outcome& r : {from_file, from_pipe}) {
+            if (file == "fits.csv") {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_NE(r.err.find(": line 2: a record longer than 1048576 bytes"), std::string::npos) << r.err;
+                EXPECT_EQ(r.out, header + "A,73 degrees 0 minutes 1 seconds West.,43 degrees 0 minutes 0 seconds "
+                                          "North.,-73.000278,43.000000\n");
+            }
+        }
+    }
+}
+
+TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
+    const std::string input =
+        "corner,0,0\n"
+        "far corner,550,400\n"
+        "below,-1,0\n"
+        "above and beyond,551,401\n"
+        "\n"
+        "east,0,-1\n";
+    outcome r = gm({"locate", "demo-map"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "gridpin-map: standard input: line 3: warning: \"below\" at -1 from the South margin, 0 from the East "
+              "margin, is off the map (400 wide, 550 high)\n"
+              "gridpin-map: standard input: line 4: warning: \"above and beyond\" at 551 from the South margin, 401 "
+              "from the East margin, is off the map (400 wide, 550 high)\n"
+              "gridpin-map: standard input: line 6: warning: \"east\" at 0 from the South margin, -1 from the East "
+              "margin, is off the map (400 wide, 550 high)\n");
+    bool whole;
+    EXPECT_EQ(names_written(r.out, whole).size(), 5u);
+
+    r = gm({"locate", "demo-map", "--strict"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: standard input: line 3: \"below\" at -1 from the South margin, 0 from the East "
+                     "margin, is off the map (400 wide, 550 high)\n");
+    EXPECT_EQ(names_written(r.out, whole), (std::vector<std::string>{"corner", "far corner"}));
+}
+
+TEST_F(Input, StandardInputIsDashForEveryCommand) {
+    outcome file = gm({"show", "demo-map"});
+    outcome piped = gm({"show", "-"}, read_file(EXAMPLE_MAP));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, file.out);
+
+    piped = gm({"locate", "-", "points"}, read_file(EXAMPLE_MAP));
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "gridpin-map: points: cannot open: No such file or directory\n");
+    write_file(dir / "points", "A,1,1\n");
+    EXPECT_EQ(gm({"locate", "-", "points"}, read_file(EXAMPLE_MAP)).out, gm({"locate", "demo-map", "points"}).out);
+
+    const std::string record = "\r\nLocation: A\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+                               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    write_file(dir / "coords", record);
+    outcome exported = gm({"export", "-"}, record);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, gm({"export", "coords"}).out);
+    EXPECT_EQ(gm({"export", "-"}, "Location: x\r\n").err, "gridpin-map: standard input: line 1: expected the empty "
+                                                             "line that starts a record (record from line 1)\n");
+}
+
+}  // namespace
