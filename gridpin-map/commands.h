@@ -43,7 +43,7 @@ struct pin_options {
     std::string input = "-";
     std::string datum;  // the map's; the input is then WGS 84
 };
-int run_pin(const pin_options& o);
+int run_pin(const pin_options& o, outbuf& out);
 
 struct worldfile_options {
     std::string map;

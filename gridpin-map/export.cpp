@@ -132,7 +132,10 @@ int run_export(const export_options& o, outbuf& out) {
     writer.begin();
 
     std::string line, name;
+    // Points held for a batch go out before the error: output up to the
+    // first bad line.
     auto bad = [&](long at, const std::string& problem) {
+        writer.flush();
         throw failure(status_bad_data, coord_file, "line " + std::to_string(at) + ": " + problem);
     };
     // Each record is an empty line and five lines of text.
@@ -144,7 +147,15 @@ int run_export(const export_options& o, outbuf& out) {
         "the longitude line \"D degrees M minutes S seconds West.\"",
         "the latitude line \"D degrees M minutes S seconds North.\"",
     };
-    while (lines.next(line)) {
+    auto next = [&](std::string& line) {
+        try {
+            return lines.next(line);
+        } catch (const failure&) {
+            writer.flush();
+            throw;
+        }
+    };
+    while (next(line)) {
         long start = lines.number();
         point_row p{};
         char iso[11];
@@ -166,7 +177,7 @@ int run_export(const export_options& o, outbuf& out) {
             if (!ok) bad(lines.number(), "expected " + std::string(expected[i]) + " (record from line " +
                                              std::to_string(start) + ")");
             if (i == 5) break;
-            if (!lines.next(line))
+            if (!next(line))
                 bad(lines.number() + 1, "the record from line " + std::to_string(start) + " ends early: expected " +
                                             expected[i + 1]);
         }

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
         try {
             if (make->parsed()) return run_make(mk);
             if (show->parsed()) return run_show(show_file, out);
-            if (pin_cmd->parsed()) return run_pin(pin);
+            if (pin_cmd->parsed()) return run_pin(pin, out);
             if (world->parsed()) return run_worldfile(wf);
             if (locate->parsed()) {
                 lo.output_format = format_named(locate_format);
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
             return run_export(ex, out);
         } catch (...) {
             // Output up to the first bad line: every whole record before it.
-            out.flush();
+            out.flush_records();
             throw;
         }
     } catch (const failure& f) {

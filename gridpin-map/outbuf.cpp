@@ -27,6 +27,12 @@ outbuf::outbuf(int fd, std::string name, std::size_t size)
     : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size), eager_(::isatty(fd) == 1) {}
 
 void outbuf::flush() {
+    write_all(fd_, name_, buf_.get(), used_);
+    used_ = whole_ = 0;
+}
+
+void outbuf::flush_records() {
+    if (!marked_) return flush();
     write_all(fd_, name_, buf_.get(), whole_);
     std::memmove(buf_.get(), buf_.get() + whole_, used_ - whole_);
     used_ -= whole_;
@@ -34,7 +40,7 @@ void outbuf::flush() {
 }
 
 void outbuf::make_room(std::size_t n) {
-    flush();
+    flush_records();
     if (size_ - used_ >= n) return;
     // One record larger than the buffer: it is held whole all the same.
     std::size_t size = std::max(2 * size_, used_ + n);

@@ -38,11 +38,15 @@ public:
     // Everything put so far is whole and may go out.
     void end_record() {
         whole_ = used_;
-        if (eager_) flush();
+        marked_ = true;
+        if (eager_) flush_records();
     }
 
-    // Writes every whole record held; throws failure on a write error.
+    // Writes everything held; throws failure on a write error.
     void flush();
+    // Writes what is held up to the end of the last whole record (all of it
+    // for a writer that marks no records): what goes out before an error.
+    void flush_records();
 
     const std::string& name() const { return name_; }
 
@@ -55,6 +59,7 @@ private:
     std::size_t size_;
     std::size_t used_ = 0;
     std::size_t whole_ = 0;  // the end of the last whole record
+    bool marked_ = false;    // whether records are marked at all
     bool eager_;
 };
 

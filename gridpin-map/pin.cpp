@@ -50,6 +50,7 @@ public:
         width_tenths_ = std::llround(static_cast<double>(m.CMW) * 10);
         height_tenths_ = std::llround(static_cast<double>(m.CMH) * 10);
         out_.put("name,south_mm,east_mm,on_map\n");
+        out_.end_record();
     }
     void add(std::string_view name, double longitude, double latitude, long line) {
         if (!t_) return write(name, longitude, latitude);
@@ -61,12 +62,13 @@ public:
         if (x_.size() == batch_ || names_.size() >= batch_text) flush();
     }
     void end() {
-        if (!x_.empty()) flush();
+        flush();
         out_.flush();
     }
-
-private:
+    // Writes the points held for a batch: before an error, so that output
+    // stops after the last good record.
     void flush() {
+        if (x_.empty()) return;
         t_->apply(x_.data(), y_.data(), x_.size());
         std::size_t from = 0;
         for (std::size_t i = 0; i < x_.size(); ++i) {
@@ -78,6 +80,8 @@ private:
         }
         x_.clear(), y_.clear(), lines_.clear(), ends_.clear(), names_.clear();
     }
+
+private:
     void write(std::string_view name, double longitude, double latitude) {
         // The inverse of the programs' grid: West longitude and North latitude
         // in arc-seconds are the boundary plus the distance times the ratio.
@@ -93,6 +97,7 @@ private:
                   within(std::llround(east * 10), width_tenths_);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         out_.commit(q + (on ? 6 : 7));
+        out_.end_record();
     }
     static bool within(std::int64_t tenths, std::int64_t edge) { return tenths >= 0 && tenths <= edge; }
 
@@ -109,7 +114,7 @@ private:
 
 }  // namespace
 
-int run_pin(const pin_options& o) {
+int run_pin(const pin_options& o, outbuf& out) {
     const mapdata m = read_grid_map(o.map);
     std::unique_ptr<datum_transform> t;
     if (!o.datum.empty()) {
@@ -118,16 +123,24 @@ int run_pin(const pin_options& o) {
     }
     input_file in(o.input);
     csv_reader reader(in.fd, in.name);
-    outbuf out(1, "standard output");
     pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1));
 
     auto bad = [&](long line, const std::string& problem) {
+        writer.flush();
         throw failure(status_bad_data, in.name, "line " + std::to_string(line) + ": " + problem);
     };
     csv_reader::record r;
     bool first = true;
     std::string why;
-    while (reader.next(r)) {
+    auto next = [&](csv_reader::record& r) {
+        try {
+            return reader.next(r);
+        } catch (const failure&) {
+            writer.flush();
+            throw;
+        }
+    };
+    while (next(r)) {
         if (first && csv_reader::is_header(r, "name", "longitude", "latitude")) {
             first = false;
             continue;
@@ -136,7 +149,7 @@ int run_pin(const pin_options& o) {
         if (r.fields != 3)
             bad(r.line, std::string(r.fields < 3 ? "a missing field: " : "a stray comma: ") + std::to_string(r.fields) +
                             (r.fields == 1 ? " field" : " fields") + " where name,longitude,latitude are 3");
-        if (!clean_utf8(r.field[0])) bad(r.line, "the name is not UTF-8 text without control characters");
+        if (text_fault f = first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
         double lon, lat;
         if (!parse_angle(r.field[1], axis::longitude, lon, why))
             bad(r.line, "the longitude \"" + for_message(r.field[1]) + "\" is not one (" + why +

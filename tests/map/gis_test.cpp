@@ -283,7 +283,7 @@ TEST_F(Gis, PinRefusesEachMalformedLineNamingIt) {
         {"a,73.,43", "no number where the degrees should be"},
         {"a,73 x W,43", "no number where the minutes should be"},
         {"a,73:3 45,43", "an unexpected character after the minutes"},
-        {"\x01,-73,43", "the name is not UTF-8 text"},
+        {"\x01,-73,43", "line 2: the name holds U+0001, a control character"},
     };
     for (const Case& c : cases) {
         outcome r = gm({"pin", "demo-map"}, "name,longitude,latitude\n" + c.line + "\n");
