@@ -8,7 +8,12 @@ void print_result() {
     con::prnprintf("\nMap-file: demo-map");
     con::prnprintf("\n%d degrees %d minutes %d seconds West.", point.LDX, point.LMX, point.LSX);
     con::prnprintf("\n%d degrees %d minutes %d seconds North.\n\n\n", point.NDX, point.NMX, point.NSX);
-    con::prnend();
+    // A printout nobody took is not passed over in silence.
+    if (!con::prnend()) {
+        con::gotoxy(5, 15);
+        con::printf("Printer not ready.");
+        con::sleep(3);
+    }
 }
 
 namespace {

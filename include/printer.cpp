@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "safefile.h"
+
 namespace con {
 namespace {
 
@@ -17,16 +19,18 @@ int printer = -1;     // where the pieces of the current printout go
 bool tried = false;   // a printer that could not be reached is not tried again within a job
 
 // Starts the spooler on the reading end of a pipe. It is started twice
-// removed, so that nothing here ever waits for it.
+// removed, so that nothing here ever waits for it; a second pipe, closed by
+// a successful exec, tells a spooler that started from one that could not
+// (a failed exec writes its error there), without waiting for the job.
 int start_spooler() {
-    int p[2];
+    int p[2], status[2];
     if (pipe2(p, O_CLOEXEC) != 0) return -1;
-    pid_t child = fork();
-    if (child < 0) {
+    if (pipe2(status, O_CLOEXEC) != 0) {
         close(p[0]);
         close(p[1]);
         return -1;
     }
+    pid_t child = fork();
     if (child == 0) {
         if (fork() == 0) {
             int quiet = open("/dev/null", O_RDWR);
@@ -35,13 +39,29 @@ int start_spooler() {
             dup2(quiet, 2);
             setsid();  // keeps the spooler's messages and signals off the user's terminal
             execlp("lp", "lp", "-s", "-o", "raw", static_cast<char*>(nullptr));
+            int e = errno;
+            (void)!write(status[1], &e, sizeof e);
             _exit(127);
         }
         _exit(0);
     }
     close(p[0]);
-    int st;
-    while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    close(status[1]);
+    if (child > 0) {
+        int st;
+        while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+        }
+    }
+    int failure = 0;
+    ssize_t got;
+    while ((got = read(status[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    close(status[0]);
+    // Nothing read: the spooler runs. A failed fork gives nothing either,
+    // and no spooler.
+    if (child < 0 || got != 0) {
+        close(p[1]);
+        return -1;
     }
     // A spooler that is slow or gone must never hold the screen.
     fcntl(p[1], F_SETFL, O_NONBLOCK);
@@ -50,9 +70,11 @@ int start_spooler() {
 
 int open_printer() {
     const char* dest = std::getenv("GRIDPIN_PRINTER");
-    if (dest && *dest)
-        return open(dest, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    return start_spooler();
+    if (!dest || !*dest) return start_spooler();
+    int fd = open_for_append(dest);
+    // A printer that is slow to take a piece loses it, as paper would.
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
 }
 
 void send(const char* p, std::size_t n) {
@@ -86,10 +108,12 @@ void prnprintf(const char* fmt, ...) {
     if (n > 0) send(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
 }
 
-void prnend() {
+bool prnend() {
+    bool handed_over = printer >= 0 || !tried;
     if (printer >= 0) close(printer);
     printer = -1;
     tried = false;
+    return handed_over;
 }
 
 }  // namespace con

@@ -7,7 +7,9 @@ namespace con {
 
 // Sends one piece of a printout at once.
 void prnprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Ends the printout: the spooler prints it as one job.
-void prnend();
+// Ends the printout: the spooler prints it as one job. False when it could
+// not be handed over: the printer named could not be opened, or no spooler
+// could be started. What a started spooler does with the job is its own.
+bool prnend();
 
 }  // namespace con

@@ -1,6 +1,6 @@
 #include "textfile.h"
 
-#include "fileio.h"
+#include "safefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,7 @@ namespace con {
 struct FILE {
     int fd;
     bool appending;
-    off_t start;          // the file's length before anything was appended
     bool failed;          // more was written than one record can hold
-    bool regular;         // a file on disk, as against a device or a pipe
     unsigned char buf[4096];
     std::size_t pos, len;
     bool ended;
@@ -51,22 +49,24 @@ FILE* fopen(const char* name, const char* mode) {
     int slot = in_use[0] ? (in_use[1] ? -1 : 1) : 0;
     if (slot < 0 || !name || !*name) return nullptr;
     bool appending = mode[0] == 'a';
-    // Not held up by a pipe without a reader: it cannot be opened, as a
-    // file that is not there.
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd = appending ? ::open(name, O_WRONLY | O_APPEND | O_CREAT | flags, 0666) : ::open(name, O_RDONLY | flags);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
+    int fd;
+    if (appending) {
+        fd = open_for_append(name);
+    } else {
+        // Not held up by a FIFO without a writer: it reads as empty.
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+                        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
+    if (fd < 0) return nullptr;
     FILE* f = &pool[slot];
     in_use[slot] = true;
     f->fd = fd;
     f->appending = appending;
-    f->start = appending ? st.st_size : 0;
-    f->regular = S_ISREG(st.st_mode);
     f->failed = false;
     f->pos = f->len = 0;
     f->ended = false;
@@ -121,17 +121,8 @@ void fprintf(FILE* f, const char* fmt, ...) {
 }
 
 int fclose(FILE* f) {
-    bool ok = true;
-    if (f->appending && (f->len > 0 || f->failed)) {
-        // Only a file on disk can be flushed to it; a device or a pipe has
-        // taken the bytes once they are written.
-        ok = !f->failed && con::write_all(f->fd, f->buf, f->len) && (!f->regular || fsync(f->fd) == 0);
-        if (!ok && f->regular) {
-            // A record cut short would put every later reader out of step.
-            (void)!ftruncate(f->fd, f->start);
-            fsync(f->fd);
-        }
-    }
+    // A record that does not fit is not stored in part.
+    bool ok = !f->failed && (!f->appending || f->len == 0 || append_whole(f->fd, f->buf, f->len));
     ok = ::close(f->fd) == 0 && ok;
     in_use[f - pool] = false;
     return ok ? 0 : -1;

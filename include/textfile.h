@@ -20,8 +20,9 @@ char* fgets(char* buf, int size, FILE* f);
 // write, so that a record is stored whole or not at all.
 void fprintf(FILE* f, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// 0 when everything written is stored and flushed to disk; otherwise the
-// file is cut back to where it ended before, and -1.
+// 0 when everything written is stored and flushed to disk; otherwise -1,
+// and what of it reached the file is taken back unless another program has
+// appended after it since.
 int fclose(FILE* f);
 
 }  // namespace con

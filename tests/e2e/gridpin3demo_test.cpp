@@ -1,11 +1,13 @@
 // gridpin3demo's screens and its map file, as a user meets them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -455,21 +457,73 @@ TEST(Gridpin3demo, AWritableMapFileIsSavedAndStaysTheSameFile) {
     }
 }
 
-TEST(Gridpin3demo, MapFileReplacedByAFolderFailsTheSave) {
-    g3::run r = g3::prepare();
-    pty::screen s(r.how);
-    g3::map_name(s);
-    g3::accept_map(s);
-    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
-    fs::remove(r.dir + "/demo-map");
-    fs::create_directory(r.dir + "/demo-map");
-    g3::location(s, "Nowhere", "275", "200");
-    expect_failed_save(s, "Nowhere");
-    s.send("x");
-    EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_TRUE(fs::is_directory(r.dir + "/demo-map"));
-    EXPECT_TRUE(fs::is_empty(r.dir + "/demo-map"));
-    EXPECT_EQ(entries(r.dir), std::vector<std::string>{"demo-map"});
+// What may stand in a map file's place but is not a file on disk. The
+// device is one of the test's own, a null device, so that a program that
+// replaced it would harm nothing but the test.
+struct not_a_file {
+    std::string what;
+    std::function<bool(const std::string& dir)> make;  // false when it cannot be made here
+    std::function<bool(const std::string& dir)> still;
+};
+
+std::vector<not_a_file> not_files() {
+    auto device = [](const std::string& at) { return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; };
+    auto is_device = [](const std::string& at) { return fs::is_character_file(fs::symlink_status(at)); };
+    return {
+        {"a folder", [](const std::string& d) { return fs::create_directory(d + "/demo-map"); },
+         [](const std::string& d) { return fs::is_directory(d + "/demo-map") && fs::is_empty(d + "/demo-map"); }},
+        {"a FIFO", [](const std::string& d) { return mkfifo((d + "/demo-map").c_str(), 0666) == 0; },
+         [](const std::string& d) { return fs::is_fifo(fs::symlink_status(d + "/demo-map")); }},
+        {"a link to a FIFO",
+         [](const std::string& d) {
+             fs::create_symlink("fifo", d + "/demo-map");
+             return mkfifo((d + "/fifo").c_str(), 0666) == 0;
+         },
+         [](const std::string& d) { return fs::is_symlink(d + "/demo-map") && fs::is_fifo(d + "/fifo"); }},
+        {"a device", [=](const std::string& d) { return device(d + "/demo-map"); },
+         [=](const std::string& d) { return is_device(d + "/demo-map"); }},
+        {"a link to a device",
+         [=](const std::string& d) {
+             fs::create_symlink("null", d + "/demo-map");
+             return device(d + "/null");
+         },
+         [=](const std::string& d) { return fs::is_symlink(d + "/demo-map") && is_device(d + "/null"); }},
+    };
+}
+
+TEST(Gridpin3demo, WhatIsNotAFileIsNoMapAndIsNeverWritten) {
+    for (const not_a_file& n : not_files()) {
+        SCOPED_TRACE(n.what);
+        // At load: not on drive, at once.
+        g3::run r = g3::prepare(false);
+        if (!n.make(r.dir)) {
+            std::printf("%s cannot be made here: not tried\n", n.what.c_str());
+            continue;
+        }
+        std::vector<std::string> names = entries(r.dir);
+        {
+            r.how.faketime = "@1992-02-14 10:00:00 x10";
+            pty::screen s(r.how);
+            g3::map_name(s, "demo-map");
+            EXPECT_TRUE(s.wait_row(5, "Demo-map not on drive.", 10)) << s.dump();
+            EXPECT_EQ(s.wait_exit(), 0);
+        }
+        // At the save, after a map was read: the save fails, at once, and
+        // what stands there stays as it is.
+        g3::run w = g3::prepare();
+        pty::screen s(w.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+        fs::remove(w.dir + "/demo-map");
+        ASSERT_TRUE(n.make(w.dir));
+        g3::location(s, "Nowhere", "275", "200");
+        expect_failed_save(s, "Nowhere");
+        s.send("x");
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_TRUE(n.still(w.dir));
+        EXPECT_EQ(entries(w.dir), names) << "nothing left beside it";
+    }
 }
 
 TEST(Gridpin3demo, MapFileBytesAfterOneLocation) {

@@ -366,25 +366,40 @@ TEST(Outputs, PrintAndFileInBothOrdersEachBringTheResultScreenBack) {
     EXPECT_EQ(s.stderr_text(), "");
 }
 
-struct no_printer {
+struct printer_case {
     const char* what;
     std::string setting;  // %s: the run's folder
+    bool handed_over;
 };
 
-class PrinterNotThere : public testing::TestWithParam<no_printer> {};
+class PrinterNotThere : public testing::TestWithParam<printer_case> {};
 
-TEST_P(PrinterNotThere, ResultScreenComesBackUndisturbed) {
+// A printout that cannot be handed over says so, where the name of a
+// coordinate file is asked for, and the result screen then starts over; one
+// that a spooler took is its business, and nothing is said.
+TEST_P(PrinterNotThere, SaysSoAndTheResultScreenComesBack) {
     g3::run r = g3::prepare();
     std::string setting = GetParam().setting;
     setting.replace(setting.find("%s"), 2, r.dir);
     r.how.env = {setting};
+    // Slow enough that the 3-second message is seen.
+    r.how.faketime = "@1992-02-14 10:00:00 x10";
     ASSERT_EQ(mkdir((r.dir + "/empty").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((r.dir + "/fifo").c_str(), 0644), 0);
+    // A spooler that starts and refuses every job.
+    ASSERT_EQ(mkdir((r.dir + "/refusing").c_str(), 0755), 0);
+    pty::write_file(r.dir + "/refusing/lp", "#!/bin/sh\ncat >/dev/null\nexit 1\n");
+    ASSERT_EQ(chmod((r.dir + "/refusing/lp").c_str(), 0755), 0);
     pty::screen s(r.how);
     ASSERT_NO_FATAL_FAILURE(to_result(s));
     std::vector<std::string> before;
     for (int row = 1; row <= 25; ++row) before.push_back(s.row(row));
     s.send("p");
+    if (!GetParam().handed_over) {
+        ASSERT_TRUE(s.wait_row_is(15, in_box("Printer not ready."))) << s.dump();
+        EXPECT_EQ(s.cursor_row(), 15);
+        ASSERT_NO_FATAL_FAILURE(back_at_result(s));
+    }
     s.send("f");
     asked_for_name(s);
     for (int row = 1; row <= 25; ++row) {
@@ -395,6 +410,7 @@ TEST_P(PrinterNotThere, ResultScreenComesBackUndisturbed) {
     offered(s, "coords");
     s.send("\r");
     ASSERT_NO_FATAL_FAILURE(back_at_result(s));
+    EXPECT_EQ(s.dump().find("Printer not ready."), std::string::npos);
     sign_off(s);
     EXPECT_EQ(s.stderr_text(), "");
     EXPECT_EQ(pty::read_file(r.dir + "/coords"), kRecord);
@@ -402,11 +418,13 @@ TEST_P(PrinterNotThere, ResultScreenComesBackUndisturbed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, PrinterNotThere,
-    testing::Values(no_printer{"InAMissingFolder", "GRIDPIN_PRINTER=%s/nodir/printer"},
-                    no_printer{"FifoWithoutReader", "GRIDPIN_PRINTER=%s/fifo"},
+    testing::Values(printer_case{"InAMissingFolder", "GRIDPIN_PRINTER=%s/nodir/printer", false},
+                    printer_case{"FifoWithoutReader", "GRIDPIN_PRINTER=%s/fifo", false},
+                    printer_case{"AFolder", "GRIDPIN_PRINTER=%s/empty", false},
                     // Without a setting the spooler is started; here it is missing.
-                    no_printer{"NoSpooler", "PATH=%s/empty"}),
-    [](const testing::TestParamInfo<no_printer>& i) { return std::string(i.param.what); });
+                    printer_case{"NoSpooler", "PATH=%s/empty", false},
+                    printer_case{"ASpoolerThatRefusesTheJob", "PATH=%s/refusing", true}),
+    [](const testing::TestParamInfo<printer_case>& i) { return std::string(i.param.what); });
 
 // --- The viewer -----------------------------------------------------------
 

@@ -2,11 +2,15 @@
 // and of a record, a kill at any moment, the job-control and ending signals
 // at every kind of wait, and a terminal that goes away. Nothing a user had
 // may be lost or left half-written, and the terminal is always given back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -161,8 +165,22 @@ TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
             vs[k].s.reset();
         }
     }
-    std::printf("%d kills, %zu with records stored, %zu save temp files left behind\n", kills,
-                killed_with_records, temps_left);
+    // A kill between naming a new map and putting it in place leaves the
+    // name; the next run that saves removes what its dead maker left.
+    std::vector<rel::job> later;
+    std::vector<std::string> dirs;
+    for (victim& v : vs) {
+        if (rel::temp_files_in(v.f.dir).empty()) continue;
+        later.push_back(scripted(v.f, "demo\n\nLater\n275\n200\n\nxx"));
+        dirs.push_back(v.f.dir);
+    }
+    std::vector<rel::outcome> out = rel::run_all(later);
+    for (std::size_t k = 0; k < later.size(); ++k) {
+        EXPECT_EQ(out[k].status, 0) << rel::describe(out[k].status) << "\n" << out[k].screen;
+        EXPECT_EQ(rel::temp_files_in(dirs[k]), std::vector<std::string>{}) << "the later run removed them";
+    }
+    std::printf("%d kills, %zu with records stored, %zu save temp files left behind, removed by a later run\n",
+                kills, killed_with_records, temps_left);
     EXPECT_GT(killed_with_records, static_cast<std::size_t>(kills / 2)) << "kills fell before any work";
 }
 
@@ -404,6 +422,84 @@ TEST(NonBlockingTerminal, IsWaitedOnAndHandedBackAsItWas) {
     EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_EQ(rel::quoted(pty::read_file(f.dir + "/demo-map")), rel::quoted(rel::rewritten(rel::example_map())));
+}
+
+// A pid no process has: a child that has come and gone.
+pid_t gone_pid() {
+    pid_t p = fork();
+    if (p == 0) _exit(0);
+    waitpid(p, nullptr, 0);
+    return p;
+}
+
+TEST(Kill, ASaveRemovesTheTemporariesOfDeadRunsAndKeepsThoseOfLiveOnes) {
+    rel::fixture f = rel::prepare(rel::example_map());
+    std::string dead = ".demo-map." + std::to_string(gone_pid()) + ".0";
+    std::string live = ".demo-map." + std::to_string(getpid()) + ".0";
+    // Not of the pattern, though close: the user's own.
+    std::string mine = ".demo-map.12x.0";
+    for (const std::string& n : {dead, live, mine}) pty::write_file(f.dir + "/" + n, "half a map");
+    std::vector<rel::outcome> out = rel::run_all({scripted(f, "demo\n\nP\n275\n200\n\nxx")});
+    EXPECT_EQ(out[0].status, 0) << rel::describe(out[0].status) << "\n" << out[0].screen;
+    std::vector<std::string> temps = rel::temp_files_in(f.dir);
+    std::sort(temps.begin(), temps.end());
+    std::vector<std::string> kept = {live, mine};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(temps, kept);
+}
+
+// gridpin-map make --force killed at any moment: the map is the old one or
+// the new one, and whatever a kill leaves beside it the next run removes.
+TEST(Kill, MakeForceAtAnyMomentLeavesTheOldMapOrTheNewAndNothingElse) {
+    std::string dir = pty::scratch_dir();
+    const std::string old_map(118, 'o'), fresh = rel::example_map();
+    std::vector<std::string> args = {GRIDPIN_MAP, "make", "map", "--desc", "Test quad", "--east", "73", "0", "0",
+                                     "--west", "73", "7", "30", "--north", "43", "7", "30", "--south", "43",
+                                     "0", "0", "--width", "400", "--height", "550", "--force"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::mt19937_64 rng(seed());
+    // A run takes some 20 milliseconds; the kills fall over all of it.
+    std::uniform_int_distribution<int> when_us(0, 30000);
+    constexpr int kills = 100;
+    int killed = 0, left = 0;
+    for (int k = 0; k < kills; ++k) {
+        pty::write_file(dir + "/map", old_map);
+        pid_t p = fork();
+        if (p == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(when_us(rng)));
+        kill(p, SIGKILL);
+        int st = 0;
+        waitpid(p, &st, 0);
+        if (WIFSIGNALED(st)) ++killed;
+        else EXPECT_EQ(WEXITSTATUS(st), 0);
+        std::string now = pty::read_file(dir + "/map");
+        EXPECT_TRUE(now == old_map || now == fresh) << "kill " << k << ": " << rel::quoted(now);
+        std::vector<std::string> names = rel::files_in(dir);
+        left += static_cast<int>(names.size()) - 1;
+        if (names.size() > 1) {
+            // The next run cleans up after the killed one.
+            pid_t q = fork();
+            if (q == 0) {
+                if (chdir(dir.c_str()) != 0) _exit(126);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            waitpid(q, &st, 0);
+            EXPECT_EQ(rel::files_in(dir), std::vector<std::string>{"map"});
+        }
+    }
+    std::printf("%d of %d runs killed, %d temporary files left behind, removed by the next run\n", killed, kills,
+                left);
+    EXPECT_GT(killed, kills / 4) << "the kills fell after the runs had ended";
 }
 
 }  // namespace

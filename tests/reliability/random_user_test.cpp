@@ -7,6 +7,7 @@
 // GRIDPIN_SEED=n picks another sequence of runs; GRIDPIN_RUN=i repeats only
 // run i of it; GRIDPIN_RUNS_SCALE=f multiplies the number of runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -71,6 +72,13 @@ public:
     }
 
     bool seed_coords() { return pick(3) == 0; }
+
+    // Where the map file stands, for a map that is there.
+    enum class place { plain, link, second_link, shared_folder };
+    place where() {
+        int k = pick(100);
+        return k < 70 ? place::plain : k < 80 ? place::link : k < 90 ? place::second_link : place::shared_folder;
+    }
 
     // The input of a run, as the pieces a typist sends one at a time.
     std::vector<std::string> session() {
@@ -211,7 +219,76 @@ struct planned {
     std::vector<std::string> input;
     rel::fixture f;
     bool coords_seeded = false;
+    user::place where = user::place::plain;
+    struct stat before {};  // the map file as it stood
 };
+
+const char* place_name(user::place w) {
+    switch (w) {
+        case user::place::plain: return "a file of the user's";
+        case user::place::link: return "a symbolic link to maps/quad";
+        case user::place::second_link: return "a file with a second link, links/demo-map";
+        case user::place::shared_folder: return "root's file, writable by all, in a sticky folder; run as nobody";
+    }
+    return "";
+}
+
+// Puts the map file where the plan says; what it is then, for the checks.
+void arrange(planned& p) {
+    const std::string& d = p.f.dir;
+    namespace fs = std::filesystem;
+    switch (p.where) {
+        case user::place::plain: break;
+        case user::place::link:
+            fs::create_directory(d + "/maps");
+            fs::rename(d + "/demo-map", d + "/maps/quad");
+            fs::create_symlink("maps/quad", d + "/demo-map");
+            break;
+        case user::place::second_link:
+            fs::create_directory(d + "/links");
+            fs::create_hard_link(d + "/demo-map", d + "/links/demo-map");
+            break;
+        case user::place::shared_folder:
+            // As in /tmp: anyone may add files, none replace another's.
+            chmod((d + "/demo-map").c_str(), 0666);
+            if (p.coords_seeded) chmod((d + "/coords").c_str(), 0666);
+            chmod(d.c_str(), 01777);
+            p.f.how.unprivileged = true;
+            break;
+    }
+    stat((d + "/demo-map").c_str(), &p.before);
+}
+
+// The map file still stands as it did: the same link, the same file with
+// the same owner, mode and links, nothing beside it.
+std::string place_problems(const planned& p) {
+    namespace fs = std::filesystem;
+    const std::string& d = p.f.dir;
+    std::string why;
+    struct stat now {};
+    stat((d + "/demo-map").c_str(), &now);
+    if (now.st_uid != p.before.st_uid || now.st_gid != p.before.st_gid) why += "the map's owner changed; ";
+    if (now.st_mode != p.before.st_mode) why += "the map's mode changed; ";
+    if (now.st_nlink != p.before.st_nlink) why += "the map's links changed; ";
+    switch (p.where) {
+        case user::place::plain: break;
+        case user::place::link:
+            if (!fs::is_symlink(d + "/demo-map") || fs::read_symlink(d + "/demo-map") != "maps/quad")
+                why += "the link is no longer the link; ";
+            if (rel::files_in(d + "/maps") != std::vector<std::string>{"quad"}) why += "something beside maps/quad; ";
+            break;
+        case user::place::second_link: {
+            struct stat other {};
+            stat((d + "/links/demo-map").c_str(), &other);
+            if (other.st_ino != now.st_ino) why += "the second link was cut; ";
+            break;
+        }
+        case user::place::shared_folder:
+            if (now.st_ino != p.before.st_ino) why += "the map is no longer the same file; ";
+            break;
+    }
+    return why;
+}
 
 std::string joined(const std::vector<std::string>& pieces, bool with_marks) {
     std::string s;
@@ -229,6 +306,7 @@ std::string broken(const planned& p, const rel::outcome& o, bool typed, bool hun
     if (code == 2 && o.err != "gridpin3demo: end of input\n") why += "standard error: " + rel::quoted(o.err) + "; ";
     if (code == 3 && o.err.rfind("Floating point error: ", 0) != 0) why += "standard error: " + rel::quoted(o.err) + "; ";
     why += rel::folder_problems(p.f.dir, p.map);
+    if (p.map) why += place_problems(p);
     if (!rel::temp_files_in(p.f.dir).empty()) why += "a temp file was left; ";
     if (typed && !hung && (o.after.c_lflag != o.before.c_lflag || o.after.c_iflag != o.before.c_iflag))
         why += "terminal modes not restored; ";
@@ -255,6 +333,10 @@ void run_users(bool typed, int count, int parallel) {
         p.input = u.session();
         p.f = rel::prepare(p.map, "@1992-02-14 10:00:00 x1000");
         if (p.coords_seeded) pty::write_file(p.f.dir + "/coords", seeded_coords);
+        if (p.map) {
+            p.where = u.where();
+            arrange(p);
+        }
         rel::job j;
         j.how = p.f.how;
         if (typed) {
@@ -281,6 +363,7 @@ void run_users(bool typed, int count, int parallel) {
             if (++failures <= 5)
                 ADD_FAILURE() << "GRIDPIN_SEED=" << s << " GRIDPIN_RUN=" << index[k] << ": " << why
                               << "\nmap file: " << (p.map ? rel::quoted(*p.map) : "none")
+                              << "\nmap file stands as " << place_name(p.where)
                               << (p.coords_seeded ? "\ncoords seeded with two records" : "")
                               << "\ninput: " << joined(p.input, typed ? true : false) << "\nquoted: "
                               << (typed ? "" : rel::quoted(joined(p.input, false))) << "\nscreen:\n"
@@ -292,6 +375,7 @@ void run_users(bool typed, int count, int parallel) {
         for (const std::string& n : rel::files_in(p.f.dir))
             if (n != "demo-map") t.records += rel::count_records(pty::read_file(p.f.dir + "/" + n));
         if (p.coords_seeded) t.records -= 2;
+        chmod(p.f.dir.c_str(), 0777);
         std::filesystem::remove_all(std::filesystem::path(p.f.dir).parent_path());
     }
     std::printf("seed %llu: %zu runs, %d failed; exits 0: %d, 2: %d, 3: %d; %zu records stored\n", s, out.size(),
