@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "text.h"
 #include "version.h"
+#include "writefile.h"
 
 namespace gpmap {
 
@@ -101,6 +102,52 @@ int extras_error(const CLI::App& cmd) {
     return usage_error(name + ": an argument too many: \"" + for_message(a) + "\"; see gridpin-map help " + name);
 }
 
+// -o FILE, on every command that writes to standard output.
+struct output_options {
+    std::string file;  // empty or "-": standard output
+    bool all_or_nothing = false;
+};
+
+bool to_standard_output(const output_options& o) { return o.file.empty() || o.file == "-"; }
+
+void add_output(CLI::App* cmd, output_options& o, bool whole_only) {
+    cmd->add_option("-o,--output", o.file, "Write to FILE instead of standard output (- is standard output)")
+        ->type_name("FILE");
+    if (whole_only)
+        cmd->add_flag("--all-or-nothing", o.all_or_nothing,
+                      "With -o: FILE is replaced only when every line is good, and left as it was otherwise");
+}
+
+// The output becomes FILE's contents at the end, through the one module that
+// writes users' files: whole records up to the first bad line, or with
+// all_or_nothing only a whole run.
+template <class Run>
+int run_to_file(const output_options& o, Run run) {
+    con::replacement file;
+    if (!file.open(o.file.c_str(), con::existing::replace)) file_failure(o.file, file.error());
+    outbuf out(file, o.file);
+    int status;
+    try {
+        status = run(out);
+        out.flush();
+    } catch (const failure&) {
+        if (!o.all_or_nothing) {
+            out.flush_records();
+            // The bad line's error is the one to see; a failed commit is told after it.
+            if (!file.commit()) {
+                try {
+                    file_failure(o.file, file.error());
+                } catch (const failure& f) {
+                    report(f);
+                }
+            }
+        }
+        throw;
+    }
+    if (!file.commit()) file_failure(o.file, file.error());
+    return status;
+}
+
 }  // namespace
 
 void catch_fp_faults() { fpfault = throw_fault; }
@@ -134,6 +181,8 @@ int main(int argc, char** argv) {
     std::string show_file;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
     show->add_option("FILE", show_file, "Map file; - for standard input")->required();
+    output_options output;
+    add_output(show, output, false);
 
     locate_options lo;
     std::string locate_format = "csv";
@@ -142,6 +191,7 @@ int main(int argc, char** argv) {
     locate->add_option("FILE", lo.map, "Map file")->required();
     locate->add_option("INPUT", lo.input, "Points as CSV; - or none for standard input");
     add_format(locate, locate_format);
+    add_output(locate, output, true);
     add_datum(locate, lo.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     locate->add_flag("--exact", lo.position.exact,
@@ -153,6 +203,7 @@ int main(int argc, char** argv) {
     auto* exp = app.add_subcommand("export", "Convert a coordinate file written by gridpin3demo.");
     exp->add_option("COORDFILE", ex.coordinates, "Coordinate file; - for standard input")->required();
     add_format(exp, export_format);
+    add_output(exp, output, true);
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
 
@@ -161,6 +212,7 @@ int main(int argc, char** argv) {
         "pin", "Place points read as CSV (name,longitude,latitude) on a map: millimetres from its South and East margins.");
     pin_cmd->add_option("FILE", pin.map, "Map file")->required();
     pin_cmd->add_option("INPUT", pin.input, "Points as CSV; - or none for standard input");
+    add_output(pin_cmd, output, true);
     add_datum(pin_cmd, pin.datum,
               "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
     pin_cmd->footer(
@@ -220,24 +272,33 @@ int main(int argc, char** argv) {
     if (locate->parsed() && lo.map == "-" && lo.input == "-")
         return usage_error("locate: the map and the points cannot both be standard input");
 
-    outbuf out(1, "standard output");
-    try {
-        try {
-            if (make->parsed()) return run_make(mk);
-            if (show->parsed()) return run_show(show_file, out);
-            if (pin_cmd->parsed()) return run_pin(pin, out);
-            if (world->parsed()) return run_worldfile(wf);
-            if (locate->parsed()) {
-                lo.output_format = format_named(locate_format);
-                return run_locate(lo, out);
-            }
-            ex.output_format = format_named(export_format);
-            return run_export(ex, out);
-        } catch (...) {
-            // Output up to the first bad line: every whole record before it.
-            out.flush_records();
-            throw;
+    if (output.all_or_nothing && to_standard_output(output))
+        return usage_error("--all-or-nothing needs -o FILE: standard output cannot be taken back");
+
+    auto run = [&](outbuf& out) {
+        if (make->parsed()) return run_make(mk);
+        if (show->parsed()) return run_show(show_file, out);
+        if (pin_cmd->parsed()) return run_pin(pin, out);
+        if (world->parsed()) return run_worldfile(wf);
+        if (locate->parsed()) {
+            lo.output_format = format_named(locate_format);
+            return run_locate(lo, out);
         }
+        ex.output_format = format_named(export_format);
+        return run_export(ex, out);
+    };
+    try {
+        if (to_standard_output(output)) {
+            outbuf out(1, "standard output");
+            try {
+                return run(out);
+            } catch (...) {
+                // Output up to the first bad line: every whole record before it.
+                out.flush_records();
+                throw;
+            }
+        }
+        return run_to_file(output, run);
     } catch (const failure& f) {
         report(f);
         return f.status;

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "safefile.h"
+#include "writefile.h"
 
 namespace gpmap {
 
@@ -26,14 +28,23 @@ void write_all(int fd, const std::string& name, const char* p, std::size_t n) {
 outbuf::outbuf(int fd, std::string name, std::size_t size)
     : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size), eager_(::isatty(fd) == 1) {}
 
+outbuf::outbuf(con::replacement& file, std::string name)
+    : fd_(-1), file_(&file), name_(std::move(name)), buf_(new char[std::size_t{1} << 20]), size_(std::size_t{1} << 20),
+      eager_(false) {}
+
+void outbuf::write_out(const char* p, std::size_t n) {
+    if (!file_) return write_all(fd_, name_, p, n);
+    if (!file_->write(p, n)) file_failure(name_, file_->error());
+}
+
 void outbuf::flush() {
-    write_all(fd_, name_, buf_.get(), used_);
+    write_out(buf_.get(), used_);
     used_ = whole_ = 0;
 }
 
 void outbuf::flush_records() {
     if (!marked_) return flush();
-    write_all(fd_, name_, buf_.get(), whole_);
+    write_out(buf_.get(), whole_);
     std::memmove(buf_.get(), buf_.get() + whole_, used_ - whole_);
     used_ -= whole_;
     whole_ = 0;

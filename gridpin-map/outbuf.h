@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace con {
+class replacement;
+}
+
 namespace gpmap {
 
 class outbuf {
@@ -19,6 +23,8 @@ public:
     // up to the end of a record, so that output stopped anywhere ends with a
     // whole one.
     outbuf(int fd, std::string name, std::size_t size = std::size_t{1} << 20);
+    // Output that becomes a file's new contents when the caller commits it.
+    outbuf(con::replacement& file, std::string name);
     outbuf(const outbuf&) = delete;
     outbuf& operator=(const outbuf&) = delete;
 
@@ -52,8 +58,10 @@ public:
 
 private:
     void make_room(std::size_t n);
+    void write_out(const char* p, std::size_t n);
 
     int fd_;
+    con::replacement* file_ = nullptr;
     std::string name_;
     std::unique_ptr<char[]> buf_;
     std::size_t size_;

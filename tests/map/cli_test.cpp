@@ -459,8 +459,7 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         std::vector<std::string> args;
         std::string message;
     };
-    // The list of commands grows with the program; those below are its start.
-    const std::string commands = "commands: make, show, locate, export";
+    const std::string commands = "commands: make, show, locate, export, pin, worldfile";
     const Case cases[] = {
         {{"bogus"}, "gridpin-map: no command \"bogus\"; " + commands},
         {{"help", "bogus"}, "gridpin-map: no command \"bogus\"; " + commands},

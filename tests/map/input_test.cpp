@@ -2,6 +2,10 @@
 // whole records up to the first bad line, and nothing that drives a terminal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,6 +217,68 @@ TEST_F(Input, StandardInputIsDashForEveryCommand) {
     EXPECT_EQ(exported.out, gm({"export", "coords"}).out);
     EXPECT_EQ(gm({"export", "-"}, "Location: x\r\n").err, "gridpin-map: standard input: line 1: expected the empty "
                                                              "line that starts a record (record from line 1)\n");
+}
+
+// -o FILE holds what standard output would, goes through the safe writes
+// (mode kept, nothing left beside it), and with --all-or-nothing only a whole
+// run replaces it.
+TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
+    namespace fs = std::filesystem;
+    const std::string record = "\r\nLocation: A\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+                               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    write_file(dir / "coords", record);
+    write_file(dir / "points", "A,1,1\nB,2,2\n");
+    write_file(dir / "lonlat", "A,-73.0625,43.0625\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", "demo-map"}, {"locate", "demo-map", "points"}, {"export", "coords", "--format", "gpx"},
+        {"pin", "demo-map", "lonlat"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        outcome to_stdout = gm(command);
+        ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+        write_file(dir / "out", "old");
+        chmod((dir / "out").c_str(), 0640);
+        auto args = command;
+        args.insert(args.end(), {"-o", "out"});
+        outcome r = gm(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(dir / "out"), to_stdout.out);
+        EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0640));
+        args.back() = "-";
+        EXPECT_EQ(gm(args).out, to_stdout.out);
+    }
+
+    // A bad line: whole records up to it, or with --all-or-nothing the file as it was.
+    write_file(dir / "points", "A,1,1\nbad,x,1\nC,1,1\n");
+    outcome r = gm({"locate", "demo-map", "points", "-o", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "out"), header + "A,73 degrees 0 minutes 1 seconds West.,43 degrees 0 minutes 0 seconds "
+                                               "North.,-73.000278,43.000000\n");
+    write_file(dir / "out", "old");
+    r = gm({"locate", "demo-map", "points", "-o", "out", "--all-or-nothing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: points: line 2: the distance from the South margin \"x\" is not a whole number "
+                     "within 32 bits\n");
+    EXPECT_EQ(read_file(dir / "out"), "old");
+    write_file(dir / "points", "A,1,1\n");
+    r = gm({"locate", "demo-map", "points", "-o", "new", "--all-or-nothing"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "new"), gm({"locate", "demo-map", "points"}).out);
+
+    // Refused: what is not a regular file, and all-or-nothing on standard output.
+    r = gm({"locate", "demo-map", "points", "-o", "/dev/null"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: /dev/null: not a regular file\n");
+    r = gm({"locate", "demo-map", "points", "--all-or-nothing"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gridpin-map: --all-or-nothing needs -o FILE: standard output cannot be taken back\n");
+
+    // Nothing left beside the files.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"coords", "demo-map", "lonlat", "new", "out", "points"}));
 }
 
 }  // namespace
