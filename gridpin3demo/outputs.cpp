@@ -1,4 +1,5 @@
 // The result screen's outputs: the printer and the coordinate file.
+#include "cp437.h"
 #include "gridpin3demo.h"
 #include "printer.h"
 #include "textfile.h"
@@ -44,7 +45,7 @@ bool file_result() {
     }
     con::gotoxy(5, 15);
     con::printf("                                                       ");
-    con::FILE* fptr1 = con::fopen(cfile, "a");
+    con::FILE* fptr1 = con::fopen(cp437::utf8(cfile).c_str(), "a");
     // A record that cannot be stored whole is reported as one that cannot
     // be stored at all; the file keeps only whole records.
     bool stored = false;

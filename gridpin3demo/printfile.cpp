@@ -1,4 +1,5 @@
 // The coordinate-file viewer: one record a page, a key after each.
+#include "cp437.h"
 #include "gridpin3demo.h"
 #include "textfile.h"
 
@@ -22,7 +23,7 @@ void show_line(const char* line) {
 state printfile() {
     con::clrscr();
     con::printf("\n\n\n");
-    con::FILE* fptr2 = con::fopen(cfile, "r");
+    con::FILE* fptr2 = con::fopen(cp437::utf8(cfile).c_str(), "r");
     if (!fptr2) return state::bye;
     con::printf("Data from coordinate file: %s\n\n", cfile);
     while (con::fgetc(fptr2) >= 0) {

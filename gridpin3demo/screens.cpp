@@ -12,6 +12,10 @@ namespace {
 
 char cmstr[80];
 
+// Entries inside a box end where the cursor would reach the box's inner edge.
+constexpr std::size_t map_name_field = 27;  // columns 25 to 51 of a box whose inside ends at 52
+constexpr std::size_t distance_field = 13;  // columns 33 to 45 on the South line (inside ends at 46), the same for East
+
 void at(int x, int y, const char* text) {
     con::gotoxy(x, y);
     con::cputs(text);
@@ -30,7 +34,7 @@ state choice() {
     con::clrscr();
     tbox(2, 2, 50, 8);
     at(4, 3, "\033[1mEnter map file name: \033[0m");
-    con::scanf("%s", mapname);
+    con::scanf("%s", mapname, map_name_field);
     if (!open_map()) {
         at(4, 5, "Demo-map not on drive.");
         con::gotoxy(4, 7);
@@ -63,10 +67,10 @@ state coord() {
     con::gets(LOC);
     at(5, 6, "\033[1mEnter measurements for desired location.\033[0m");
     at(5, 7, "Distance from South margin: ");
-    con::scanf("%s", cmstr);
+    con::scanf("%s", cmstr, distance_field);
     point.HOMH = distance_entry(cmstr);
     at(5, 8, "Distance from East margin: ");
-    con::scanf("%s", cmstr);
+    con::scanf("%s", cmstr, distance_field);
     point.HOMW = distance_entry(cmstr);
     at(5, 10, "\"Enter\" to continue,");
     at(5, 11, "any key to re-enter.");

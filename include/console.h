@@ -28,17 +28,24 @@ int getch();
 int getche();
 int toupper(int c);
 
+// A new line is typed at the cursor into a field of size - 1 characters, or
+// of width where that is less (an entry inside a box ends at its edge); the
+// bell sounds for a character that does not fit. Enter ends the line and
+// leaves the cursor in column 1 of the next row.
+
 // Line entry: the rest of the current standard-input line, without its line
 // end, cut to size - 1 characters.
-void gets_bounded(char* buf, std::size_t size);
+void gets_bounded(char* buf, std::size_t size, std::size_t width = SIZE_MAX);
 template <std::size_t N>
 void gets(char (&buf)[N]) { gets_bounded(buf, N); }
 
 // Word entry, as scanf("%s"): skips white space, takes one word (cut to
 // size - 1 characters), leaves the rest of its line pending.
-void scanf_word(char* buf, std::size_t size);
+void scanf_word(char* buf, std::size_t size, std::size_t width = SIZE_MAX);
 template <std::size_t N>
-void scanf(const char* /* always "%s" */, char (&buf)[N]) { scanf_word(buf, N); }
+void scanf(const char* /* always "%s" */, char (&buf)[N], std::size_t width = SIZE_MAX) {
+    scanf_word(buf, N, width);
+}
 
 // Drops what is left of the current standard-input line, if anything.
 void drop_pending_line();

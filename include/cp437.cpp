@@ -48,6 +48,13 @@ unsigned char from_unicode(char32_t cp) {
     return '?';
 }
 
+std::string utf8(const char* text) {
+    std::string s;
+    char u[3];
+    for (; *text; ++text) s.append(u, glyph_utf8(static_cast<unsigned char>(*text), u));
+    return s;
+}
+
 std::size_t glyph_utf8(unsigned char byte, char* out) {
     char32_t cp = glyph(byte);
     if (cp < 0x80) {

@@ -3,6 +3,7 @@
 // 437 bytes; the terminal speaks UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace cp437 {
 
@@ -15,6 +16,10 @@ unsigned char from_unicode(char32_t cp);
 // Writes the UTF-8 form of the byte's glyph to out (room for 3 bytes) and
 // returns its length.
 std::size_t glyph_utf8(unsigned char byte, char* out);
+
+// The text's glyphs in UTF-8: a name typed on the PC's keyboard as the file
+// system spells it.
+std::string utf8(const char* text);
 
 // Decodes one UTF-8 character from b[0..n). Returns the bytes it takes, or 0
 // when the bytes so far are a valid but incomplete start. A byte that cannot

@@ -1,7 +1,9 @@
-// Keyboard and standard input. On a terminal, line and word entries use the
-// terminal's own line editing and echo, and key reads come straight from it
-// one key at a time, leaving any rest of a line pending for the next entry.
-// From a pipe or a file the same reads take the one stream in order.
+// Keyboard and standard input. On a terminal every read is in the same
+// non-canonical, unechoed mode: key reads take one key at a time, and line
+// and word entries are typed into a field that the layer edits and shows
+// itself, at the entry's own prompt, when the entry takes the keys. From a
+// pipe or a file the same reads take the one stream in order, and an entry
+// shows its line as if it had been typed.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "keydecode.h"
+#include "lineedit.h"
 #include "output.h"
 #include "terminal.h"
 
@@ -20,17 +23,21 @@ namespace {
 
 const char* program = "gridpin";
 
-// Standard input read but not yet taken by an entry; silent[i] marks a byte
-// the terminal did not echo, which the entry that takes it shows.
+// Standard input from a pipe or a file, read but not yet taken.
 unsigned char inbuf[4096];
-bool silent[4096];
 std::size_t inpos = 0, inlen = 0;
 bool at_end = false;
-// A word entry left the rest of its line pending.
+// A carriage return that ended a read: dropped if a line feed comes next.
+bool held_cr = false;
+
+// The current line of an entry and how much of it has been taken; the rest,
+// line end included, is pending while `midline` holds.
+unsigned char line[edit::most];
+std::size_t line_len = 0, line_pos = 0;
 bool midline = false;
 
-// Bytes read from the terminal for a key but not yet taken.
-unsigned char keybuf[64];
+// Bytes read from the terminal but not yet taken, by key reads and entries alike.
+unsigned char keybuf[4096];
 std::size_t keylen = 0;
 // The scan code that follows the 0 of an extended key.
 int pending_scan = -1;
@@ -62,147 +69,106 @@ ssize_t read_in(void* buf, std::size_t n) {
     }
 }
 
-bool is_line_end(unsigned char c) {
-    // A carriage return can only come from keys typed ahead before the
-    // terminal was in line mode; the terminal maps Enter to "\n" otherwise.
-    return c == '\n' || (c == '\r' && term::is_tty());
+// A code page 437 character an entry may hold: the control bytes edit or
+// are ignored, and a typed glyph that the code page keeps at a control
+// byte's place (U+2302 at 0x7f) is stored as one it has no glyph for.
+unsigned char storable(char32_t cp) {
+    unsigned char c = cp437::from_unicode(cp);
+    return c < 0x20 || c == 0x7f ? '?' : c;
 }
 
-bool is_blank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_control(unsigned char b) { return b < 0x20 || b == 0x7f; }
 
-// Shows what the terminal did not echo of inbuf[inpos, upto).
-void echo_typed_ahead(std::size_t upto) {
-    for (std::size_t i = inpos; i < upto; ++i) {
-        if (!silent[i]) continue;
-        silent[i] = false;
-        unsigned char c = inbuf[i];
-        if (is_line_end(c)) {
-            out::raw("\n", 1);
-            continue;
-        }
-        char32_t cp;
-        std::size_t len = cp437::decode_utf8(inbuf + i, upto - i, &cp);
-        if (len == 0) {  // the rest of the character has not come yet
-            silent[i] = true;
-            break;
-        }
-        char b = static_cast<char>(cp437::from_unicode(cp));
-        out::glyphs(&b, 1);
-        for (std::size_t k = 1; k < len; ++k) silent[i + k] = false;
-        i += len - 1;
-    }
-}
+// --- the stream -------------------------------------------------------------
 
-bool input_waiting() {
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
-}
-
-// From a terminal, one line at most: what is typed beyond it stays in the
-// terminal for the key reads that may come first.
-bool fill_from_terminal() {
-    if (keylen > 0) {  // keys typed ahead of this entry
-        std::memcpy(inbuf + inlen, keybuf, keylen);
-        for (std::size_t i = 0; i < keylen; ++i) silent[inlen + i] = true;
-        inlen += keylen;
-        keylen = 0;
-        return true;
-    }
-    term::line_mode();
-    bool got = false;
-    while (inlen < sizeof inbuf) {
-        // Keys typed ahead show at the prompt before the rest of their line
-        // is typed, where the terminal echoes it; only when the line has to
-        // be waited for, so that a line already there goes out with the screen.
-        if (inlen > inpos && silent[inlen - 1] && !input_waiting()) {
-            echo_typed_ahead(inlen);
-            out::flush();
-        }
-        unsigned char b;
-        ssize_t r = read_in(&b, 1);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {  // end of file, or the terminal hung up (EIO)
-            at_end = true;
-            break;
-        }
-        got = true;
-        silent[inlen] = !term::byte_was_echoed();
-        inbuf[inlen++] = b;
-        if (is_line_end(b)) break;
-    }
-    return got;
-}
-
-// From a pipe or a file: nothing echoes it, so every entry shows what it
-// takes, and a scripted run looks as if it had been typed.
+// Reads more of the stream into inbuf; false at its end. A CR before a LF is
+// dropped, so that a script written with CR LF line ends reads as one with LF.
 bool fill_from_stream() {
-    for (;;) {
-        ssize_t r = read_in(inbuf + inlen, sizeof inbuf - inlen);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            at_end = true;
-            return false;
-        }
-        for (std::size_t i = 0; i < static_cast<std::size_t>(r); ++i) silent[inlen + i] = true;
-        inlen += static_cast<std::size_t>(r);
-        return true;
-    }
-}
-
-// Reads more standard input into inbuf. False at the end of input.
-bool fill() {
     if (at_end) return false;
     if (inpos == inlen) {
         inpos = inlen = 0;
     } else if (inpos > 0) {
         std::memmove(inbuf, inbuf + inpos, inlen - inpos);
-        std::memmove(silent, silent + inpos, inlen - inpos);
         inlen -= inpos;
         inpos = 0;
     }
-    return term::is_tty() ? fill_from_terminal() : fill_from_stream();
+    for (;;) {
+        std::size_t room = sizeof inbuf - inlen - 1;  // one left for a held CR
+        ssize_t r = read_in(inbuf + inlen, room);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            at_end = true;
+            if (!held_cr) return false;
+            held_cr = false;
+            inbuf[inlen++] = '\r';
+            return true;
+        }
+        std::size_t from = inlen, n = static_cast<std::size_t>(r);
+        if (held_cr) {
+            held_cr = false;
+            if (inbuf[from] != '\n') {
+                std::memmove(inbuf + from + 1, inbuf + from, n);
+                inbuf[from] = '\r';
+                ++n;
+            }
+        }
+        std::size_t w = from;
+        for (std::size_t i = from; i < from + n; ++i) {
+            if (inbuf[i] == '\r' && i + 1 < from + n && inbuf[i + 1] == '\n') continue;
+            inbuf[w++] = inbuf[i];
+        }
+        if (w > from && inbuf[w - 1] == '\r') {
+            held_cr = true;
+            --w;
+        }
+        inlen = w;
+        if (inlen > inpos) return true;
+    }
 }
 
-// The next byte of standard input without taking it; false at the end.
-bool peek(unsigned char* c) {
-    if (inpos == inlen && !fill()) return false;
-    *c = inbuf[inpos];
-    return true;
+bool has_word(const edit::line& l) {
+    for (std::size_t i = 0; i < l.len; ++i)
+        if (l.text[i] != ' ') return true;
+    return false;
 }
 
-// Takes the next character of standard input, as code page 437.
-unsigned char take_char() {
-    char32_t cp;
-    std::size_t len;
-    while ((len = cp437::decode_utf8(inbuf + inpos, inlen - inpos, &cp)) == 0) {
-        if (!fill()) {  // a character cut off by the end of input
+// The next line of the stream into the field, shown as typing it would show
+// it: a line feed ends it, other control bytes are ignored. A word entry's
+// line without a word goes on into the next, as a typed Enter would not
+// end it. False at the end of input with nothing to take.
+bool stream_line(edit::line& l, bool word) {
+    for (;;) {
+        if (inpos == inlen && !fill_from_stream()) return word ? has_word(l) : l.len > 0;
+        unsigned char b = inbuf[inpos];
+        if (b == '\n') {
+            ++inpos;
+            if (word && !has_word(l)) continue;
+            return true;
+        }
+        if (is_control(b)) {
+            ++inpos;
+            continue;
+        }
+        char32_t cp;
+        std::size_t len = cp437::decode_utf8(inbuf + inpos, inlen - inpos, &cp);
+        if (len == 0 && fill_from_stream()) continue;  // the rest of the character is still to come
+        if (len == 0) {  // a character cut off by the end of input
             len = inlen - inpos;
             cp = 0xFFFD;
-            break;
         }
+        inpos += len;
+        edit::insert(l, storable(cp));
     }
-    echo_typed_ahead(inpos + len);
-    inpos += len;
-    return cp437::from_unicode(cp);
 }
 
-void take_line_end() {
-    echo_typed_ahead(inpos + 1);
-    ++inpos;
-}
+// --- the terminal -------------------------------------------------------------
 
-// Entries are stdin reads; a scan code still owed to a key read is dropped.
-void start_entry() {
-    out::flush();
-    pending_scan = -1;
-}
-
-// Reads one byte for a key from the terminal; waits at most wait_ms when not
-// negative. False when nothing came in that time.
-bool read_key_byte(int wait_ms) {
+// Reads what the terminal has for us into keybuf, waiting at most wait_ms
+// when not negative. False when nothing came in that time; the end of input
+// when the terminal is gone.
+bool read_terminal(int wait_ms) {
     if (keylen == sizeof keybuf) return false;
+    out::flush();  // what was typed so far is on the screen before any wait
     if (wait_ms >= 0) {
         pollfd p = {STDIN_FILENO, POLLIN, 0};
         int r;
@@ -211,44 +177,124 @@ bool read_key_byte(int wait_ms) {
         if (r == 0) return false;
     }
     for (;;) {
-        ssize_t r = read_in(keybuf + keylen, 1);
+        ssize_t r = read_in(keybuf + keylen, sizeof keybuf - keylen);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
+        if (r <= 0) {  // end of file, or the terminal hung up (EIO)
             if (keylen > 0) return false;  // decode what there is first
             end_of_input();
         }
-        term::byte_was_echoed();  // keeps the count of what waits in the terminal
-        ++keylen;
+        keylen += static_cast<std::size_t>(r);
         return true;
     }
 }
 
-keys::decoded key_from_terminal() {
-    term::key_mode();
-    if (keylen == 0) read_key_byte(-1);
+// The next key the terminal sends, as bytes keybuf[0, used) and their codes.
+keys::decoded next_key() {
+    if (keylen == 0) read_terminal(-1);
     for (;;) {
         keys::decoded k = keys::decode(keybuf, keylen, true);
-        if (!k.complete && !read_key_byte(escape_wait_ms)) k = keys::decode(keybuf, keylen, false);
-        if (!k.complete) continue;
-        std::memmove(keybuf, keybuf + k.used, keylen - k.used);
-        keylen -= k.used;
-        return k;
+        if (!k.complete && !read_terminal(escape_wait_ms)) k = keys::decode(keybuf, keylen, false);
+        if (k.complete) return k;
     }
 }
 
-keys::decoded key_from_stream() {
-    if (midline) {  // a key read takes the byte after the current line
-        unsigned char c;
-        while (peek(&c) && !is_line_end(c)) ++inpos;
-        if (inpos < inlen) ++inpos;
-        midline = false;
+void take_key(const keys::decoded& k) {
+    std::memmove(keybuf, keybuf + k.used, keylen - k.used);
+    keylen -= k.used;
+}
+
+// One key typed into the field. True when it ends the line.
+bool typed(edit::line& l, const keys::decoded& k, unsigned char first, bool word) {
+    if (k.count == 2) {
+        switch (k.codes[1]) {
+            case keys::Left: edit::left(l); break;
+            case keys::Right: edit::right(l); break;
+            case keys::Home: edit::home(l); break;
+            case keys::End: edit::end(l); break;
+            case keys::Del: edit::erase_at(l); break;
+            default: break;  // no other key has a meaning in a line
+        }
+        return false;
     }
-    if (inpos == inlen && !fill()) end_of_input();
+    if (k.count == 0) return false;
+    switch (first) {
+        case '\r':
+        case '\n': return !word || has_word(l);  // a word entry waits for its word
+        case 0x7f:
+        case '\b': edit::erase_before(l); return false;
+        case 0x15: edit::erase_all(l); return false;  // Ctrl-U
+        case 0x17: edit::erase_word(l); return false;  // Ctrl-W
+        case 0x04:  // Ctrl-D: the end of input, typed
+            if (l.len == 0) end_of_input();
+            return false;
+        default: break;
+    }
+    if (is_control(first)) return false;
+    if (first < 0x80) {
+        edit::insert(l, first);
+    } else {
+        char32_t cp;
+        if (cp437::decode_utf8(keybuf, k.used, &cp) != k.used) cp = 0xFFFD;
+        edit::insert(l, storable(cp));
+    }
+    return false;
+}
+
+void terminal_line(edit::line& l, bool word) {
+    for (;;) {
+        keys::decoded k = next_key();
+        unsigned char first = keybuf[0];
+        bool ends = typed(l, k, first, word);
+        take_key(k);
+        if (ends) return;
+    }
+}
+
+// --- entries -------------------------------------------------------------------
+
+// A new line typed (or read) into a field of width characters at the cursor;
+// Enter leaves the cursor in column 1 of the next row.
+void new_line(std::size_t width, bool word) {
+    edit::line l;
+    edit::start(l, width);
+    if (term::is_tty())
+        terminal_line(l, word);
+    else if (!stream_line(l, word))
+        end_of_input();
+    edit::finish(l);
+    std::memcpy(line, l.text, l.len);
+    line_len = l.len;
+    line_pos = 0;
+    midline = true;
+}
+
+// Entries are stdin reads; a scan code still owed to a key read is dropped.
+void start_entry() {
+    out::flush();
+    pending_scan = -1;
+}
+
+std::size_t field_of(std::size_t size, std::size_t width) {
+    std::size_t n = size > 0 ? size - 1 : 0;
+    return width < n ? width : n;
+}
+
+// --- keys ----------------------------------------------------------------------
+
+keys::decoded key_from_terminal() {
+    keys::decoded k = next_key();
+    take_key(k);
+    return k;
+}
+
+keys::decoded key_from_stream() {
+    midline = false;  // a key read takes the byte after the current line
+    if (inpos == inlen && !fill_from_stream()) end_of_input();
     for (;;) {
         keys::decoded k = keys::decode(inbuf + inpos, inlen - inpos, !at_end);
         if (!k.complete) {
-            fill();
-            continue;
+            if (!fill_from_stream()) k = keys::decode(inbuf + inpos, inlen - inpos, false);
+            if (!k.complete) continue;
         }
         inpos += k.used;
         return k;
@@ -281,6 +327,8 @@ void on_end_of_input(void (*fn)()) { end_hook = fn; }
 void reset_input() {
     inpos = inlen = 0;
     at_end = false;
+    held_cr = false;
+    line_len = line_pos = 0;
     midline = false;
     keylen = 0;
     pending_scan = -1;
@@ -308,59 +356,32 @@ int getche() {
 
 int toupper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-void gets_bounded(char* buf, std::size_t size) {
+void gets_bounded(char* buf, std::size_t size, std::size_t width) {
     start_entry();
-    std::size_t n = 0;
-    unsigned char c;
-    if (!peek(&c)) end_of_input();
-    while (peek(&c)) {
-        if (is_line_end(c)) {
-            take_line_end();
-            break;
-        }
-        unsigned char ch = take_char();
-        if (n + 1 < size) buf[n++] = static_cast<char>(ch);
-    }
-    if (n > 0 && buf[n - 1] == '\r') --n;  // a script written with CR LF line ends
+    if (!midline) new_line(field_of(size, width), false);
+    std::size_t n = line_len - line_pos;
+    if (n > field_of(size, size)) n = field_of(size, size);
+    std::memcpy(buf, line + line_pos, n);
     buf[n] = '\0';
     midline = false;
 }
 
-void scanf_word(char* buf, std::size_t size) {
+void scanf_word(char* buf, std::size_t size, std::size_t width) {
     start_entry();
-    unsigned char c;
     for (;;) {
-        if (!peek(&c)) end_of_input();
-        if (!is_blank(c)) break;
-        if (is_line_end(c))
-            take_line_end();
-        else
-            take_char();
+        if (midline) {
+            while (line_pos < line_len && line[line_pos] == ' ') ++line_pos;
+            if (line_pos < line_len) break;
+            midline = false;  // its line end is skipped too
+        }
+        new_line(field_of(size, width), true);
     }
     std::size_t n = 0;
-    while (peek(&c) && !is_blank(c)) {
-        unsigned char ch = take_char();
-        if (n + 1 < size) buf[n++] = static_cast<char>(ch);
-    }
+    for (; line_pos < line_len && line[line_pos] != ' '; ++line_pos)
+        if (n + 1 < size) buf[n++] = static_cast<char>(line[line_pos]);
     buf[n] = '\0';
-    midline = true;
-    // The terminal would have echoed the whole line as it was typed.
-    std::size_t e = inpos;
-    while (e < inlen && !is_line_end(inbuf[e])) ++e;
-    echo_typed_ahead(e < inlen ? e + 1 : e);
 }
 
-void drop_pending_line() {
-    if (!midline) return;
-    unsigned char c;
-    while (peek(&c)) {
-        if (is_line_end(c)) {
-            take_line_end();
-            break;
-        }
-        take_char();
-    }
-    midline = false;
-}
+void drop_pending_line() { midline = false; }
 
 }  // namespace con

@@ -18,6 +18,84 @@ namespace {
 char buffer[1 << 16];
 std::size_t used = 0;
 
+// The cursor, followed through everything written: line entries redraw by
+// position, and the terminal is never asked where it stands.
+constexpr int columns = 80, rows = 25;
+out::position at = {1, 1};
+// Parsing state of an escape sequence being written.
+enum class seq { none, escape, csi } in = seq::none;
+int params[2];
+int nparams = 0;
+bool private_form = false;
+
+void next_row() {
+    if (at.row < rows) ++at.row;  // on the last row the screen scrolls
+}
+
+void csi_final(unsigned char f) {
+    if (private_form) return;
+    int n = params[0] > 0 ? params[0] : 1;
+    int col = at.col > columns ? columns : at.col;
+    switch (f) {
+        case 'H':
+        case 'f':
+            at.row = n > rows ? rows : n;
+            at.col = params[1] > columns ? columns : params[1] > 0 ? params[1] : 1;
+            break;
+        case 'C': at.col = col + n > columns ? columns : col + n; break;
+        case 'D': at.col = col - n < 1 ? 1 : col - n; break;
+        case 'A': at.row = at.row - n < 1 ? 1 : at.row - n; at.col = col; break;
+        case 'B': at.row = at.row + n > rows ? rows : at.row + n; at.col = col; break;
+        default: break;
+    }
+}
+
+void follow(unsigned char c) {
+    switch (in) {
+        case seq::escape:
+            if (c == '[') {
+                in = seq::csi;
+                params[0] = params[1] = 0;
+                nparams = 0;
+                private_form = false;
+            } else {
+                in = seq::none;
+            }
+            return;
+        case seq::csi:
+            if (c >= '0' && c <= '9') {
+                if (nparams < 2 && params[nparams] < 1000) params[nparams] = params[nparams] * 10 + (c - '0');
+            } else if (c == ';') {
+                ++nparams;
+            } else if (c >= 0x3c && c <= 0x3f) {
+                private_form = true;
+            } else if (c >= 0x40 && c <= 0x7e) {
+                csi_final(c);
+                in = seq::none;
+            } else if (c < 0x20 || c > 0x7e) {
+                in = seq::none;
+            }
+            return;
+        case seq::none: break;
+    }
+    if (c == 0x1b) {
+        in = seq::escape;
+    } else if (c == '\n') {  // sent as CR LF
+        at.col = 1;
+        next_row();
+    } else if (c == '\r') {
+        at.col = 1;
+    } else if (c == '\b') {
+        if (at.col > 1) at.col = at.col > columns ? columns - 1 : at.col - 1;
+    } else if (c >= 0x20 && (c < 0x80 || c >= 0xc0) && c != 0x7f) {  // a character's first byte
+        if (at.col > columns) {
+            at.col = 1;
+            next_row();
+        }
+        ++at.col;
+    }
+}
+
 void room(std::size_t n) {
     if (used + n > sizeof buffer) flush();
 }
@@ -26,6 +104,7 @@ void put(const char* s, std::size_t n) {
     room(n);
     std::memcpy(buffer + used, s, n);
     used += n;
+    for (std::size_t i = 0; i < n; ++i) follow(static_cast<unsigned char>(s[i]));
 }
 
 void glyph(unsigned char c) {
@@ -69,6 +148,16 @@ void own(const char* s, std::size_t n) {
         }
     }
 }
+
+position cursor() { return at; }
+
+void move_to(int col, int row) {
+    char seq[16];
+    int n = std::snprintf(seq, sizeof seq, "\033[%d;%dH", row, col);
+    put(seq, static_cast<std::size_t>(n));
+}
+
+void bell() { put("\a", 1); }
 
 void flush() {
     std::size_t done = 0;

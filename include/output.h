@@ -12,4 +12,14 @@ void glyphs(const char* s, std::size_t n);
 void own(const char* s, std::size_t n);
 void flush();
 
+// Where the cursor stands once the terminal has taken what was written:
+// column 1 to 80, or 81 just after a character written in column 80 (the
+// terminal wraps at the next character); row 1 to 25.
+struct position {
+    int col, row;
+};
+position cursor();
+void move_to(int col, int row);
+void bell();
+
 }  // namespace out

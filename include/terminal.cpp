@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,10 +15,9 @@ namespace {
 bool tty = false;
 const char* program_name = "gridpin";
 termios saved;        // the user's modes, taken once before any change
-termios line_modes;
 termios key_modes;
 // Which of our modes is set, so that a return from Ctrl-Z can set it again.
-enum class mode { user, line, key };
+enum class mode { user, key };
 volatile sig_atomic_t current = static_cast<sig_atomic_t>(mode::user);
 // Standard input's file flags as the user left them, when they held
 // O_NONBLOCK and had to be changed; -1 otherwise.
@@ -62,37 +60,9 @@ void apply(const termios& t) { tcsetattr(STDIN_FILENO, TCSANOW, &t); }
 
 void apply_current() {
     switch (static_cast<mode>(current)) {
-        case mode::line: apply(line_modes); break;
         case mode::key: apply(key_modes); break;
         case mode::user: break;
     }
-}
-
-// What waits in the terminal's input queue, oldest first, as runs of bytes
-// that arrived in one mode: echoed in line mode, silent in key mode.
-struct run {
-    std::size_t count;
-    bool echoed;
-};
-run runs[8];
-int nruns = 0;
-
-// Books the bytes that arrived since the last switch under the mode that is
-// about to end.
-void note_arrivals() {
-    int pending = 0;
-    if (ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending <= 0) return;
-    std::size_t known = 0;
-    for (int i = 0; i < nruns; ++i) known += runs[i].count;
-    if (static_cast<std::size_t>(pending) <= known) return;
-    bool echoed = static_cast<mode>(current) != mode::key;
-    std::size_t arrived = static_cast<std::size_t>(pending) - known;
-    if (nruns > 0 && runs[nruns - 1].echoed == echoed)
-        runs[nruns - 1].count += arrived;
-    else if (nruns < 8)
-        runs[nruns++] = {arrived, echoed};
-    else
-        runs[nruns - 1].count += arrived;  // more switches than a typist makes
 }
 
 // The terminal itself has gone (its window closed, the line dropped), as
@@ -172,11 +142,8 @@ void init(const char* name) {
         handle(sig, on_fatal_signal);
     }
     if (!tty) return;
-    // Output post-processing stays as the user has it in both modes, so that
+    // Output post-processing stays as the user has it, so that
     // "\n" keeps arriving as CR LF.
-    line_modes = saved;
-    line_modes.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
-    line_modes.c_iflag |= ICRNL;
     key_modes = saved;
     key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     key_modes.c_lflag |= ISIG;
@@ -184,35 +151,17 @@ void init(const char* name) {
     key_modes.c_cc[VMIN] = 1;
     key_modes.c_cc[VTIME] = 0;
     handle(SIGTSTP, on_stop);
-    // Keys typed before the first entry (over a title screen, say) are held
-    // back unechoed, and shown by the entry that takes them, at its prompt.
+    // From here on keys typed ahead wait unechoed, and show when the entry
+    // that takes them does, at its prompt.
     key_mode();
 }
 
 bool is_tty() { return tty; }
 
-void line_mode() {
-    if (!tty || static_cast<mode>(current) == mode::line) return;
-    note_arrivals();
-    current = static_cast<sig_atomic_t>(mode::line);
-    apply(line_modes);
-}
-
 void key_mode() {
     if (!tty || static_cast<mode>(current) == mode::key) return;
-    note_arrivals();
     current = static_cast<sig_atomic_t>(mode::key);
     apply(key_modes);
-}
-
-bool byte_was_echoed() {
-    if (nruns == 0) return static_cast<mode>(current) != mode::key;
-    bool echoed = runs[0].echoed;
-    if (--runs[0].count == 0) {
-        for (int i = 1; i < nruns; ++i) runs[i - 1] = runs[i];
-        --nruns;
-    }
-    return echoed;
 }
 
 void note_cursor_hidden(bool hidden) {

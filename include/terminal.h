@@ -1,6 +1,6 @@
 #pragma once
 // The terminal's modes: the user's own, saved at start and given back on every
-// way out, and the two the layer reads in.
+// way out, and the one the layer reads in.
 #include <cstddef>
 
 namespace term {
@@ -10,9 +10,8 @@ namespace term {
 void init(const char* program_name);
 bool is_tty();
 
-// Canonical, echoing line input, for line and word entry.
-void line_mode();
-// One byte at a time, no echo, no line editing, for key reads.
+// Bytes as they are typed, no echo, no line editing, signal keys still
+// signals: key reads and the layer's own line editing both read in it.
 void key_mode();
 // Whether the program has the cursor hidden from now on. While it runs the
 // cursor is the program's; whatever way it ends, the user gets it back shown.
@@ -21,10 +20,5 @@ void note_cursor_hidden(bool hidden);
 // The user's own modes, a visible cursor and standard input's own file flags
 // again; safe to call more than once.
 void restore();
-
-// For each byte read from the terminal, in order: whether the terminal echoed
-// it. Keys typed ahead while keys were read were not echoed, and an entry
-// that takes them shows them itself.
-bool byte_was_echoed();
 
 }  // namespace term

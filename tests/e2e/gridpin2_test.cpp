@@ -237,11 +237,13 @@ TEST(Gridpin2, AWholeRunScriptedFromAFile) {
 }
 
 TEST(Gridpin2, ANameIsShownAndNeverObeyed) {
+    // Typed, a sequence is a key and a control byte is no character: what
+    // is left is plain text.
     pty::screen s(gridpin2());
     example_map(s);
-    location(s, "\033[2J\033]2;t\007\033[H", "275", "200");
+    location(s, "\033[2J\033]2;t\007\033[Ha", "275", "200");
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.row(1), "Coordinates for ←[2J←]2;t•←[H are:");
+    EXPECT_EQ(s.row(1), "Coordinates for a]2;t are:");
     EXPECT_EQ(s.row(3), "73 degrees 3 minutes 45 seconds West.");
 }
 

@@ -32,8 +32,13 @@ int on_termprop(VTermProp prop, VTermValue* val, void* user) {
     return 1;
 }
 
+int on_bell(void* user) {
+    static_cast<screen*>(user)->ring();
+    return 1;
+}
+
 const VTermScreenCallbacks callbacks = {
-    nullptr, nullptr, nullptr, on_termprop, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, on_termprop, on_bell, nullptr, nullptr, nullptr,
 };
 
 void utf8(uint32_t cp, std::string& out) {

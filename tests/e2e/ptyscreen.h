@@ -74,6 +74,7 @@ public:
     int cursor_col() const;              // 1-based
     int cursor_row() const;
     bool cursor_visible() const { return visible_; }
+    int bells() const { return bells_; }  // how often the terminal's bell has sounded
     const std::string& stderr_text() const { return err_; }
     // The terminal's modes as they are now.
     termios modes() const;
@@ -102,12 +103,14 @@ private:
     int status_ = -1;
     long max_rss_ = 0;
     bool visible_ = true;
+    int bells_ = 0;
     bool output_ended_ = false;
     bool err_ended_ = false;
     std::string err_;
 
 public:
     void set_cursor_visible(bool v) { visible_ = v; }  // from the emulator
+    void ring() { ++bells_; }
 };
 
 // The bytes of a file, or empty when it cannot be read.

@@ -206,7 +206,7 @@ std::vector<wait_point> wait_points() {
          [](pty::screen& s) { ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump(); }, -1,
          ""},  // the real clock: a pause of seconds
         {"a word entry",
-         [](pty::screen& s) { ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump(); }, 1},
+         [](pty::screen& s) { ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump(); }, 0},
         {"a key read",
          [](pty::screen& s) {
              g3::map_name(s);
@@ -219,7 +219,7 @@ std::vector<wait_point> wait_points() {
              g3::accept_map(s);
              ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
          },
-         1},
+         0},
         {"the viewer's key",
          [](pty::screen& s) {
              to_result(s);

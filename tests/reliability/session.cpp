@@ -161,10 +161,10 @@ std::string folder_problems(const std::string& dir, const std::optional<std::str
 
 std::vector<outcome> run_all(const std::vector<job>& jobs, int parallel) {
     // Typed keys go one piece at a time, as a quick typist. The closing keys
-    // end line input (a second end-of-file key, in case the first only handed
-    // over a part-typed line) or leave a menu.
+    // end line input (Ctrl-U empties a part-typed line, so that the
+    // end-of-file key after it counts) or leave a menu.
     constexpr double typing_gap = 0.03;
-    const char* closing[] = {"\x04", "\x04", "x"};
+    const char* closing[] = {"\x15\x04", "\x04", "x"};
     constexpr int closing_keys = 400;
     struct running {
         std::size_t index;
