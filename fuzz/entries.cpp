@@ -2,7 +2,8 @@
 // input, with any bounds, the stream arriving in pieces of any size. Each
 // entry must stay within its bound, and the stream must be taken the same way
 // as a plain model of the rules reads it all at once: a line without its
-// line end, a word after blanks, the rest of a line dropped, a key.
+// line end and its control bytes, as long as its field, a word after blanks,
+// the rest of a line dropped, a key.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,69 +41,81 @@ struct step {
 // The rules over the whole stream at once.
 class model {
 public:
-    explicit model(const std::vector<unsigned char>& s) : s_(s) {}
+    explicit model(const std::vector<unsigned char>& s) {
+        // A CR before a LF is dropped wherever it stands.
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) s_.push_back(s[i]);
+    }
 
     // False at the end of input.
     bool run(const step& st, std::string& got, int& key) {
         switch (st.kind) {
             case op::line: return line(st.size, got);
             case op::word: return word(st.size, got);
-            case op::drop: drop(); return true;
+            case op::drop: midline_ = false; return true;
             case op::key: return read_key(key);
         }
         return true;
     }
 
 private:
-    unsigned char take_char() {
-        char32_t cp;
-        std::size_t len = cp437::decode_utf8(s_.data() + pos_, s_.size() - pos_, &cp);
-        if (len == 0) len = s_.size() - pos_, cp = 0xFFFD;
-        pos_ += len;
-        return cp437::from_unicode(cp);
-    }
-    static bool blank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static constexpr std::size_t widest = 79;
+    static bool control(unsigned char c) { return c < 0x20 || c == 0x7f; }
     bool at_end() const { return pos_ == s_.size(); }
+    bool has_word() const { return text_.find_first_not_of(' ') != std::string::npos; }
+
+    // A new line into a field of width characters: a LF ends it (a word
+    // entry's only once it has a word), control bytes are dropped, what does
+    // not fit is dropped. False at the end of input with nothing taken.
+    bool new_line(std::size_t width, bool word) {
+        text_.clear();
+        at_ = 0;
+        for (;;) {
+            if (at_end()) return word ? has_word() : !text_.empty();
+            unsigned char b = s_[pos_];
+            if (b == '\n') {
+                ++pos_;
+                if (word && !has_word()) continue;
+                return true;
+            }
+            if (control(b)) {
+                ++pos_;
+                continue;
+            }
+            char32_t cp;
+            std::size_t len = cp437::decode_utf8(s_.data() + pos_, s_.size() - pos_, &cp);
+            if (len == 0) len = s_.size() - pos_, cp = 0xFFFD;
+            pos_ += len;
+            unsigned char c = cp437::from_unicode(cp);
+            if (control(c)) c = '?';
+            if (text_.size() < width) text_ += static_cast<char>(c);
+        }
+    }
+    static std::size_t field(std::size_t size) { return size - 1 < widest ? size - 1 : widest; }
 
     bool line(std::size_t size, std::string& got) {
         pending_ = -1;
-        if (at_end()) return false;
-        while (!at_end()) {
-            if (s_[pos_] == '\n') {
-                ++pos_;
-                break;
-            }
-            unsigned char c = take_char();
-            if (got.size() + 1 < size) got += static_cast<char>(c);
-        }
-        if (!got.empty() && got.back() == '\r') got.pop_back();
+        if (!midline_ && !new_line(field(size), false)) return false;
+        got = text_.substr(at_, size - 1);
         midline_ = false;
         return true;
     }
     bool word(std::size_t size, std::string& got) {
         pending_ = -1;
         for (;;) {
-            if (at_end()) return false;
-            if (!blank(s_[pos_])) break;
-            ++pos_;
-        }
-        while (!at_end() && !blank(s_[pos_])) {
-            unsigned char c = take_char();
-            if (got.size() + 1 < size) got += static_cast<char>(c);
-        }
-        midline_ = true;
-        return true;
-    }
-    void drop() {
-        if (!midline_) return;
-        while (!at_end()) {
-            if (s_[pos_] == '\n') {
-                ++pos_;
-                break;
+            if (midline_) {
+                while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+                if (at_ < text_.size()) break;
+                midline_ = false;
             }
-            take_char();
+            if (!new_line(field(size), true)) return false;
+            midline_ = true;
         }
-        midline_ = false;
+        while (at_ < text_.size() && text_[at_] != ' ') {
+            if (got.size() + 1 < size) got += text_[at_];
+            ++at_;
+        }
+        return true;
     }
     bool read_key(int& key) {
         if (pending_ >= 0) {
@@ -110,12 +123,8 @@ private:
             pending_ = -1;
             return true;
         }
+        midline_ = false;  // the rest of an entry's line is no key
         for (;;) {
-            if (midline_) {
-                while (!at_end() && s_[pos_] != '\n') ++pos_;
-                if (!at_end()) ++pos_;
-                midline_ = false;
-            }
             if (at_end()) return false;
             keys::decoded k = keys::decode(s_.data() + pos_, s_.size() - pos_, true);
             if (!k.complete) k = keys::decode(s_.data() + pos_, s_.size() - pos_, false);
@@ -127,8 +136,10 @@ private:
         }
     }
 
-    const std::vector<unsigned char>& s_;
+    std::vector<unsigned char> s_;
     std::size_t pos_ = 0;
+    std::string text_;   // the current entry line
+    std::size_t at_ = 0;  // how much of it is taken
     bool midline_ = false;
     int pending_ = -1;
 };
@@ -149,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int devnull = null_fd();
     con::on_end_of_input(throw_ended);
     con::reset_input();
+    con::gotoxy(1, 1);  // every field as long as its bound allows, wherever the last run stopped
+    con::flush();
 
     // The operations and the sizes of the pieces come from the end of the
     // input, the stream is what is left at its front.
