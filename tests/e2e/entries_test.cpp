@@ -329,7 +329,7 @@ TEST(Entries, AnAnswerFileWithCrLfLineEndsGivesTheSameRun) {
         int status = -1;
         std::string shown = scripted(r.how, r.dir, answers, &status);
         EXPECT_EQ(status, 0) << shown;
-        EXPECT_NE(shown.find("Altering this program is not permitted."), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Use and alter it under the MIT licence."), std::string::npos) << shown;
         files[i++] = shown + pty::read_file(r.dir + "/coords");
     }
     EXPECT_EQ(files[1], files[0]);
