@@ -45,7 +45,8 @@ bool file_result() {
     }
     con::gotoxy(5, 15);
     con::printf("                                                       ");
-    con::FILE* fptr1 = con::fopen(cp437::utf8(cfile).c_str(), "a");
+    char name[3 * sizeof cfile];  // opened as typed, not as its code page 437 bytes
+    con::FILE* fptr1 = con::fopen(cp437::utf8(cfile, name, sizeof name), "a");
     // A record that cannot be stored whole is reported as one that cannot
     // be stored at all; the file keeps only whole records.
     bool stored = false;

@@ -23,7 +23,8 @@ void show_line(const char* line) {
 state printfile() {
     con::clrscr();
     con::printf("\n\n\n");
-    con::FILE* fptr2 = con::fopen(cp437::utf8(cfile).c_str(), "r");
+    char name[3 * sizeof cfile];  // opened as typed, not as its code page 437 bytes
+    con::FILE* fptr2 = con::fopen(cp437::utf8(cfile, name, sizeof name), "r");
     if (!fptr2) return state::bye;
     con::printf("Data from coordinate file: %s\n\n", cfile);
     while (con::fgetc(fptr2) >= 0) {

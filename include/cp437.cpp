@@ -48,11 +48,16 @@ unsigned char from_unicode(char32_t cp) {
     return '?';
 }
 
-std::string utf8(const char* text) {
-    std::string s;
+char* utf8(const char* text, char* out, std::size_t size) {
+    std::size_t n = 0;
     char u[3];
-    for (; *text; ++text) s.append(u, glyph_utf8(static_cast<unsigned char>(*text), u));
-    return s;
+    for (; *text; ++text) {
+        std::size_t len = glyph_utf8(static_cast<unsigned char>(*text), u);
+        if (n + len >= size) break;
+        for (std::size_t i = 0; i < len; ++i) out[n++] = u[i];
+    }
+    if (size > 0) out[n] = '\0';
+    return out;
 }
 
 std::size_t glyph_utf8(unsigned char byte, char* out) {

@@ -3,7 +3,6 @@
 // 437 bytes; the terminal speaks UTF-8.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace cp437 {
 
@@ -17,9 +16,10 @@ unsigned char from_unicode(char32_t cp);
 // returns its length.
 std::size_t glyph_utf8(unsigned char byte, char* out);
 
-// The text's glyphs in UTF-8: a name typed on the PC's keyboard as the file
-// system spells it.
-std::string utf8(const char* text);
+// The text's glyphs in UTF-8, cut to fit size - 1 bytes (3 per character
+// always fit): a name typed on the PC's keyboard as the file system spells
+// it. Returns out.
+char* utf8(const char* text, char* out, std::size_t size);
 
 // Decodes one UTF-8 character from b[0..n). Returns the bytes it takes, or 0
 // when the bytes so far are a valid but incomplete start. A byte that cannot

@@ -217,6 +217,7 @@ bool typed(edit::line& l, const keys::decoded& k, unsigned char first, bool word
         return false;
     }
     if (k.count == 0) return false;
+    if (first == 0x1b && k.codes[0] == 13) first = '\r';  // the keypad's Enter
     switch (first) {
         case '\r':
         case '\n': return !word || has_word(l);  // a word entry waits for its word
