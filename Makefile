@@ -28,6 +28,7 @@ run:
 
 test:
 	tools/deps console map test
+	tools/gpx-schema $(BUILD)/schemas/gpx11.xsd
 	$(MAKE) all BUILD=$(BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 

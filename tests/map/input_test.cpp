@@ -281,4 +281,38 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     EXPECT_EQ(names, (std::vector<std::string>{"coords", "demo-map", "lonlat", "new", "out", "points"}));
 }
 
+// Every GPX gridpin-map writes is valid GPX 1.1, by the schema itself.
+TEST_F(Input, GpxIsValidByTheGpx11Schema) {
+    const std::string schema = GPX_SCHEMA;
+    if (!mapt::exists(schema) || !mapt::exists("/usr/bin/xmllint"))
+        GTEST_SKIP() << "the GPX 1.1 schema (" << schema << ") or xmllint is missing: make test fetches the schema "
+                     << "with tools/gpx-schema (apt-get download pytrainer), xmllint is in libxml2-utils";
+    // Names with XML's special characters, a tab and letters beyond ASCII.
+    const std::string coordinates =
+        "\r\nLocation: Caf\x82 <&> \"q\" 'a'\tb\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+        "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n"
+        "\r\nLocation: \x01\x1b\x7f\xff\r\nMap-file: demo-map\r\nEntered: 12-31-2024\r\n"
+        "0 degrees -18 minutes -45 seconds West.\r\n43 degrees 7 minutes 29 seconds North.\r\n";
+    write_file(dir / "coords", coordinates);
+    write_file(dir / "points", "name,south,east\n\"<&> \"\"q\"\" 'a'\",1,1\nCaf\xc3\xa9\t\xe2\x82\xac,550,400\n");
+    struct Run {
+        std::vector<std::string> args;
+        std::string holds;
+    };
+    const Run runs[] = {
+        {{"export", "coords", "--format", "gpx"}, "<time>1992-02-14T00:00:00</time><name>Caf\xc3\xa9 &lt;&amp;&gt;"},
+        {{"locate", "demo-map", "points", "--format", "gpx"}, "<name>&lt;&amp;&gt; &quot;q&quot; &apos;a&apos;</name>"},
+        {{"locate", "demo-map", "points", "--format", "gpx", "--exact"}, "<name>Caf\xc3\xa9&#9;\xe2\x82\xac</name>"},
+    };
+    for (const Run& run : runs) {
+        outcome r = gm(run.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(run.holds), std::string::npos) << r.out;
+        write_file(dir / "out.gpx", r.out);
+        outcome lint = mapt::run(dir.path, {"/usr/bin/xmllint", "--noout", "--schema", schema, "out.gpx"});
+        EXPECT_EQ(lint.status, 0) << lint.err << r.out;
+        EXPECT_EQ(lint.err, "out.gpx validates\n");
+    }
+}
+
 }  // namespace
