@@ -32,7 +32,11 @@ int start_spooler() {
     }
     pid_t child = fork();
     if (child == 0) {
-        if (fork() == 0) {
+        pid_t spooler = fork();
+        if (spooler < 0) {
+            int e = errno;
+            (void)!write(status[1], &e, sizeof e);
+        } else if (spooler == 0) {
             int quiet = open("/dev/null", O_RDWR);
             dup2(p[0], 0);
             dup2(quiet, 1);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,17 @@ bool resolve(const char* path, std::string& out) {
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Extended attributes a new file would not have: an access list, a user's
+// own notes. Labels the system puts on every file (security.*) come anew.
+bool has_own_attributes(const std::string& path) {
+    char names[4096];
+    ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
+    if (n < 0) return errno == ERANGE;  // more than fit here is surely some
+    for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(std::strlen(names + i)) + 1)
+        if (std::strncmp(names + i, "security.", 9) != 0) return true;
+    return false;
+}
 
 bool may(const std::string& path, int what) { return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0; }
 
@@ -178,10 +190,10 @@ bool replacement::open(const char* path, existing policy) {
     if (policy == existing::refuse) return fail("already exists", EEXIST);
 
     // A new file in its place keeps all the user had only when the old one
-    // was theirs alone and writable by them: the owner, the links and any
-    // refusal to be written would otherwise be lost.
+    // was theirs alone and writable by them: the owner, the links, access
+    // lists and any refusal to be written would otherwise be lost.
     bool theirs = old_.st_uid == ::geteuid() && old_.st_nlink == 1 && may(target_, W_OK) &&
-                  may(dir_, W_OK | X_OK);
+                  may(dir_, W_OK | X_OK) && !has_own_attributes(target_);
     if (theirs) {
         remove_strays(dir_, base_);
         if (start_temp()) {

@@ -27,10 +27,11 @@ enum class existing { refuse, replace };
 // The new contents of a file, written in pieces and put in place at once.
 // A file the user owns alone, in a folder they may write, is replaced by a
 // new one named only once it is whole and on disk. Any other writable file
-// (another user's in a shared folder, one with several links, one in a
-// folder the user may not write) is written over in place in one write at
-// commit, so that it stays the same file; should that write fail, its old
-// bytes are put back.
+// (another user's in a shared folder, one with several links or an access
+// list, one in a folder the user may not write) is written over in place in
+// one write at commit, so that it stays the same file; should that write
+// fail, its old bytes are put back. In that case the new contents are held
+// in memory until the commit.
 class replacement {
 public:
     replacement() = default;

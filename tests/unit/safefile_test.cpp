@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,6 +179,25 @@ TEST_F(SafeFile, AFileWrittenInPlaceGetsItsOldBytesBackWhenTheWriteFails) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_nlink, 2u);
     }
+}
+
+// What a new file would lose keeps the old one: a user's own attribute
+// stays because the file is written over in place.
+TEST_F(SafeFile, AFileWithItsOwnAttributesStaysTheSameFile) {
+    std::string path = dir + "/map";
+    put(path, "old");
+    if (setxattr(path.c_str(), "user.note", "mine", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    struct stat before {};
+    stat(path.c_str(), &before);
+    std::string fresh(118, 'n');
+    ASSERT_TRUE(con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace));
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(read_all(path), fresh);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    char note[8] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.note", note, sizeof note), 4);
+    EXPECT_STREQ(note, "mine");
 }
 
 }  // namespace
