@@ -4,6 +4,7 @@
 
 #include "output.h"
 #include "terminal.h"
+#include "window.h"
 
 namespace con {
 
@@ -12,6 +13,7 @@ void set_program_name(const char* name);  // input.cpp: names the program in its
 void init(const char* program_name) {
     set_program_name(program_name);
     term::init(program_name);
+    win::make_room(program_name);
 }
 
 void exit(int status) {

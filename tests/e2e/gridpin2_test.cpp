@@ -334,6 +334,22 @@ TEST(Gridpin2, CtrlCAtTheTitleGivesTheCursorBack) {
     EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
 }
 
+TEST(Gridpin2, ASmallWindowIsToldAndAKeyGoesOn) {
+    pty::launch l = gridpin2();
+    l.cols = 80;
+    l.rows = 20;
+    pty::screen s(l);
+    ASSERT_TRUE(s.wait_row_is(1, "gridpin2 needs a window of 80x24, this is 80x20: resize it or press a key."))
+        << s.dump();
+    s.pump(0.3);
+    EXPECT_EQ(s.dump().find("GRIDPIN"), std::string::npos) << "the title waits";
+    s.send("7");
+    ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump();
+    ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:")) << s.dump();
+    s.pump(0.2);
+    EXPECT_EQ(s.row(3), "Enter degrees:") << "the key is not typed into the first entry";
+}
+
 TEST(Gridpin2, ATerminalThatHangsUpEndsTheRunWithStatus2) {
     for (bool at_key : {false, true}) {
         SCOPED_TRACE(at_key ? "waiting for a key" : "waiting for a line");

@@ -702,6 +702,79 @@ TEST(Gridpin3demo, EndOfInputGivesTheTerminalBack) {
     EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
 }
 
+std::string window_notice(int cols, int rows) {
+    return "gridpin3demo needs a window of 80x24, this is " + std::to_string(cols) + "x" + std::to_string(rows) +
+           ": resize it or press a key.";
+}
+
+TEST(Gridpin3demo, ASmallWindowIsToldAndWaitedFor) {
+    struct size { int cols, rows; };
+    struct kase {
+        size start;
+        std::vector<size> resizes;  // one after the other, each waited for
+        std::string key;            // pressed after them, if any
+    };
+    // The last resize fits, or a key goes on as it is.
+    const kase cases[] = {
+        {{79, 25}, {{80, 24}}, ""},
+        {{80, 23}, {{79, 23}, {100, 30}}, ""},
+        {{79, 23}, {}, "x"},
+        {{79, 24}, {}, "\033[15~"},
+    };
+    for (const kase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.start.cols) + "x" + std::to_string(k.start.rows));
+        g3::run r = g3::prepare();
+        r.how.cols = k.start.cols;
+        r.how.rows = k.start.rows;
+        pty::screen s(r.how);
+        ASSERT_TRUE(s.wait_row_is(1, window_notice(k.start.cols, k.start.rows))) << s.dump();
+        for (std::size_t i = 0; i < k.resizes.size(); ++i) {
+            s.pump(0.3);
+            EXPECT_EQ(s.dump().find("GRIDPIN"), std::string::npos) << "the title waits";
+            s.resize(k.resizes[i].rows, k.resizes[i].cols);
+            if (i + 1 < k.resizes.size()) {
+                const size& now = k.resizes[i];
+                ASSERT_TRUE(s.wait_row_is(static_cast<int>(i) + 2, window_notice(now.cols, now.rows))) << s.dump();
+            }
+        }
+        if (!k.key.empty()) {
+            s.pump(0.3);
+            EXPECT_EQ(s.dump().find("GRIDPIN"), std::string::npos) << "the title waits";
+            s.send(k.key);
+        }
+        ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump();
+        EXPECT_FALSE(s.cursor_visible());
+        // The key that went on is not typed into the first entry.
+        g3::map_name(s);
+        ASSERT_TRUE(s.wait_row(10, "any key to re-enter.")) << s.dump();
+        EXPECT_EQ(s.row(3), g3::box_row(2, 50, 4, "Enter map file name: demo"));
+    }
+}
+
+TEST(Gridpin3demo, AWindowThatFitsOrAScriptedRunIsNeverHeldUp) {
+    struct kase {
+        int cols, rows;
+        bool scripted;
+    };
+    for (const kase& k : {kase{80, 24, false}, kase{132, 43, false}, kase{60, 20, true}}) {
+        SCOPED_TRACE(std::to_string(k.cols) + "x" + std::to_string(k.rows) + (k.scripted ? " scripted" : ""));
+        g3::run r = g3::prepare();
+        r.how.cols = k.cols;
+        r.how.rows = k.rows;
+        if (k.scripted) {
+            pty::write_file(r.dir + "/../answers", "demo\n\nP\n275\n200\n\n x");
+            r.how.stdin_file = r.dir + "/../answers";
+        }
+        pty::screen s(r.how);
+        if (k.scripted) {
+            EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+        } else {
+            ASSERT_TRUE(s.wait_row(11, "GRIDPIN")) << s.dump();
+        }
+        EXPECT_EQ(s.dump().find("needs a window"), std::string::npos) << s.dump();
+    }
+}
+
 TEST(Gridpin3demo, ADescriptionIsShownAndNeverObeyed) {
     g3::run r = g3::prepare();
     std::string file = patched(g3::example_map(), 0, std::string("\x1b[2J\x1b]2;x\x07\0", 12));

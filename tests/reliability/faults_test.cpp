@@ -191,6 +191,7 @@ struct wait_point {
     int icanon;  // ICANON as the program sets it there: 1, 0, or -1 for the user's own
     std::string faketime = "@1992-02-14 10:00:00 x100";
     long file_size_limit = -1;
+    int rows = 25;  // the window's height
 };
 
 void to_result(pty::screen& s) {
@@ -244,12 +245,16 @@ std::vector<wait_point> wait_points() {
              ASSERT_TRUE(s.wait_text("Error writing file: demo-map")) << s.dump();
          },
          0, "@1992-02-14 10:00:00 x10", 1},  // a limit of 0 would stop the clock library
+        {"the notice of a small window",
+         [](pty::screen& s) { ASSERT_TRUE(s.wait_row(1, "needs a window of 80x24")) << s.dump(); }, 0,
+         "@1992-02-14 10:00:00 x100", -1, 20},
     };
 }
 
 rel::fixture fixture_for(const wait_point& w) {
     rel::fixture f = rel::prepare(rel::example_map(), w.faketime);
     f.how.file_size_limit = w.file_size_limit;
+    f.how.rows = w.rows;
     return f;
 }
 
@@ -340,6 +345,7 @@ TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
         if (HasFatalFailure()) return;
         s.pump(0.1);
         termios own = s.modes();
+        bool shown = s.cursor_visible();
         s.send("\x1a");
         int st = 0;
         for (int i = 0; i < 1000 && waitpid(s.pid(), &st, WUNTRACED | WNOHANG) == 0; ++i) s.pump(0.01);
@@ -352,7 +358,7 @@ TEST(Signals, CtrlZAtEveryWaitStopsWithTheTerminalBackAndContinueResumes) {
         s.pump(0.3);
         EXPECT_EQ(s.modes().c_lflag, own.c_lflag) << "the program's modes come back with it";
         EXPECT_EQ(s.modes().c_iflag, own.c_iflag);
-        EXPECT_FALSE(s.cursor_visible()) << "and its hidden cursor";
+        EXPECT_EQ(s.cursor_visible(), shown) << "and its cursor";
         // Still alive and answering: an ending signal now ends it cleanly.
         EXPECT_EQ(s.wait_exit(0), -1);
         kill(s.pid(), SIGTERM);
