@@ -1,9 +1,13 @@
 #include "datum.h"
 
 #include <proj.h>
+#include <sched.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <future>
+#include <vector>
 
 #include "failure.h"
 
@@ -116,11 +120,38 @@ geo_area map_area(const mapdata& m, const std::string& map_file) {
 
 struct datum_transform::state {
     context c;
-    PJ* pj = nullptr;
+    PJ* pj = nullptr;   // PROJ's choice for each point
+    PJ* one = nullptr;  // the operation for the map's area, when there is one
+    // Copies of it for more threads, each in a context of its own: a PJ is
+    // used by one thread at a time.
+    std::vector<std::unique_ptr<context>> contexts;
+    std::vector<PJ*> copies;
+    std::vector<double> x, y;
     ~state() {
+        for (PJ* c : copies) proj_destroy(c);
+        if (one) proj_destroy(one);
         if (pj) proj_destroy(pj);
     }
 };
+
+namespace {
+
+void move(PJ* pj, double* x, double* y, std::size_t n) {
+    proj_trans_generic(pj, PJ_FWD, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
+}
+
+// The processors this process may run on, which a container or taskset may
+// make fewer than the machine has.
+unsigned usable_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+// Below this many points a batch is not worth sharing out.
+constexpr std::size_t share_from = 4096;
+
+}  // namespace
 
 datum_transform::datum_transform(const datum& d, direction dir, const geo_area* area) : s_(new state) {
     PJ_CONTEXT* ctx = s_->c.ctx;
@@ -141,7 +172,22 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     proj_destroy(raw);
     if (!s_->pj) throw failure(status_bad_data, "--datum", "PROJ cannot order the axes: " + proj_error(ctx));
 
-    if (area) tell((area->west + area->east) / 2, (area->south + area->north) / 2);
+    if (area) {
+        tell((area->west + area->east) / 2, (area->south + area->north) / 2);
+        // Every point of the map then gets that one operation: no seam where
+        // PROJ's choice would change, and no choice to make point by point,
+        // which costs more than the move itself.
+        s_->one = proj_trans_get_last_used_operation(s_->pj);
+        // PROJ's arithmetic is most of the time a moved point takes; the
+        // other threads share a batch out with this one.
+        unsigned cpus = usable_cpus();
+        for (unsigned i = 1; s_->one && i < std::min(cpus, 4u); ++i) {
+            s_->contexts.push_back(std::make_unique<context>());
+            PJ* c = proj_clone(s_->contexts.back()->ctx, s_->one);
+            if (!c) break;
+            s_->copies.push_back(c);
+        }
+    }
 }
 
 // The operation used at the area's centre is the one the map's points get;
@@ -166,10 +212,32 @@ datum_transform::~datum_transform() = default;
 
 void datum_transform::apply(double* longitude, double* latitude, std::size_t n) {
     if (!told_ && n > 0) tell(longitude[0], latitude[0]);
-    proj_trans_generic(s_->pj, PJ_FWD, longitude, sizeof(double), n, latitude, sizeof(double), n, nullptr, 0, 0,
-                       nullptr, 0, 0);
+    auto failed = [&](std::size_t i) { return longitude[i] == HUGE_VAL || latitude[i] == HUGE_VAL; };
+    if (s_->one) {
+        s_->x.assign(longitude, longitude + n);
+        s_->y.assign(latitude, latitude + n);
+        std::size_t parts = n >= share_from ? s_->copies.size() + 1 : 1;
+        std::size_t part = (n + parts - 1) / parts;
+        std::vector<std::future<void>> others;
+        for (std::size_t k = 1; k < parts && k * part < n; ++k) {
+            std::size_t at = k * part, count = std::min(part, n - at);
+            others.push_back(std::async(std::launch::async, move, s_->copies[k - 1], longitude + at, latitude + at, count));
+        }
+        move(s_->one, longitude, latitude, std::min(part, n));
+        for (auto& f : others) f.get();
+        // A point the operation cannot take (off its grid, far off the map)
+        // gets the one PROJ finds for it.
+        for (std::size_t i = 0; i < n; ++i)
+            if (failed(i)) {
+                PJ_COORD c = proj_trans(s_->pj, PJ_FWD, proj_coord(s_->x[i], s_->y[i], 0, 0));
+                longitude[i] = c.xy.x, latitude[i] = c.xy.y;
+            }
+    } else {
+        proj_trans_generic(s_->pj, PJ_FWD, longitude, sizeof(double), n, latitude, sizeof(double), n, nullptr, 0, 0,
+                           nullptr, 0, 0);
+    }
     for (std::size_t i = 0; i < n; ++i)
-        if (longitude[i] == HUGE_VAL || latitude[i] == HUGE_VAL) longitude[i] = latitude[i] = NAN;
+        if (failed(i)) longitude[i] = latitude[i] = NAN;
 }
 
 }  // namespace gpmap

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "angle.h"
+#include "batches.h"
 #include "commands.h"
 #include "csv.h"
 #include "datum.h"
@@ -22,7 +23,7 @@ namespace gpmap {
 
 namespace {
 
-constexpr std::size_t batch_points = 4096;
+constexpr std::size_t batch_points = 16384;
 constexpr std::size_t batch_text = std::size_t{1} << 20;
 
 // A distance to 0.1: the tenths rounded to nearest, so that a value that
@@ -40,26 +41,28 @@ char* format_tenths(char* p, double v) {
     return p + std::snprintf(p, 48, "%.1f", v);
 }
 
-// The points of one batch: their names one after the other, and their
-// longitudes and latitudes, moved to the map's datum in one call.
+// Writes each point's distances; with a datum transform, after moving its
+// batch to the map's datum.
 class pin_writer {
 public:
-    pin_writer(outbuf& out, const mapdata& m, datum_transform* t, bool interactive)
-        : out_(out), m_(m), t_(t), batch_(t && !interactive ? batch_points : 1) {
+    pin_writer(outbuf& out, const mapdata& m, datum_transform* t, bool interactive) : out_(out), m_(m) {
         // The edges as they show to 0.1, so that on_map agrees with the figures.
         width_tenths_ = std::llround(static_cast<double>(m.CMW) * 10);
         height_tenths_ = std::llround(static_cast<double>(m.CMH) * 10);
+        if (t)
+            batches_ = std::make_unique<moved_batches<held>>(*t, interactive ? 1 : batch_points, batch_text,
+                                                             [this](moved_batches<held>::batch& b) { deliver(b); });
         out_.put("name,south_mm,east_mm,on_map\n");
         out_.end_record();
     }
     void add(std::string_view name, double longitude, double latitude, long line) {
-        if (!t_) return write(name, longitude, latitude);
-        ends_.push_back(names_.size() + name.size());
-        names_.append(name);
-        x_.push_back(longitude);
-        y_.push_back(latitude);
-        lines_.push_back(line);
-        if (x_.size() == batch_ || names_.size() >= batch_text) flush();
+        if (!batches_) return write(name, longitude, latitude);
+        auto& b = batches_->filling();
+        b.items.push_back({b.text.size() + name.size(), line});
+        b.text.append(name);
+        b.x.push_back(longitude);
+        b.y.push_back(latitude);
+        batches_->added();
     }
     void end() {
         flush();
@@ -68,20 +71,25 @@ public:
     // Writes the points held for a batch: before an error, so that output
     // stops after the last good record.
     void flush() {
-        if (x_.empty()) return;
-        t_->apply(x_.data(), y_.data(), x_.size());
-        std::size_t from = 0;
-        for (std::size_t i = 0; i < x_.size(); ++i) {
-            if (!std::isfinite(x_[i]) || !std::isfinite(y_[i]))
-                throw failure(status_bad_data, "--datum",
-                              "PROJ cannot move the point of line " + std::to_string(lines_[i]) + " to the map's datum");
-            write(std::string_view(names_).substr(from, ends_[i] - from), x_[i], y_[i]);
-            from = ends_[i];
-        }
-        x_.clear(), y_.clear(), lines_.clear(), ends_.clear(), names_.clear();
+        if (batches_) batches_->finish();
     }
 
 private:
+    struct held {
+        std::size_t name_end;
+        long line;
+    };
+    void deliver(moved_batches<held>::batch& b) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < b.items.size(); ++i) {
+            if (!std::isfinite(b.x[i]) || !std::isfinite(b.y[i]))
+                throw failure(status_bad_data, "--datum",
+                              "PROJ cannot move the point of line " + std::to_string(b.items[i].line) +
+                                  " to the map's datum");
+            write(std::string_view(b.text).substr(from, b.items[i].name_end - from), b.x[i], b.y[i]);
+            from = b.items[i].name_end;
+        }
+    }
     void write(std::string_view name, double longitude, double latitude) {
         // The inverse of the programs' grid: West longitude and North latitude
         // in arc-seconds are the boundary plus the distance times the ratio.
@@ -103,13 +111,8 @@ private:
 
     outbuf& out_;
     const mapdata& m_;
-    datum_transform* t_;
-    std::size_t batch_;
     std::int64_t width_tenths_, height_tenths_;
-    std::vector<double> x_, y_;
-    std::vector<long> lines_;
-    std::vector<std::size_t> ends_;
-    std::string names_;
+    std::unique_ptr<moved_batches<held>> batches_;
 };
 
 }  // namespace

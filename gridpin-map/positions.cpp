@@ -8,7 +8,7 @@ namespace gpmap {
 
 namespace {
 
-constexpr std::size_t batch_points = 4096;
+constexpr std::size_t batch_points = 16384;
 // Names are copied into the batch; a batch of long names goes out early so
 // that memory stays bounded whatever the input.
 constexpr std::size_t batch_text = std::size_t{1} << 20;
@@ -26,12 +26,11 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
                                  const geo_area* area, bool interactive)
-    : writer_(out, f, dated), exact_(o.exact), batch_(interactive ? 1 : batch_points) {
+    : writer_(out, f, dated), exact_(o.exact) {
     if (o.datum.empty()) return;
     transform_ = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::to_wgs84, area);
-    held_.reserve(batch_);
-    x_.reserve(batch_);
-    y_.reserve(batch_);
+    batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive ? 1 : batch_points, batch_text,
+                                                     [this](moved_batches<held>::batch& b) { deliver(b); });
 }
 
 position_writer::~position_writer() = default;
@@ -45,43 +44,33 @@ void position_writer::row(const point_row& p, double west, double north, long li
         write(e, -west / 3600, north / 3600);
         return;
     }
-    held h{p, text_.size(), 0, line};
-    text_.append(p.name);
-    h.date_at = text_.size();
-    text_.append(p.date);
-    held_.push_back(h);
-    x_.push_back(-west / 3600);
-    y_.push_back(north / 3600);
-    if (held_.size() == batch_ || text_.size() >= batch_text) flush();
+    // The names and dates are views into the input: the batch keeps copies.
+    auto& b = batches_->filling();
+    held h{p, b.text.size(), 0, line};
+    b.text.append(p.name);
+    h.date_at = b.text.size();
+    b.text.append(p.date);
+    b.items.push_back(h);
+    b.x.push_back(-west / 3600);
+    b.y.push_back(north / 3600);
+    batches_->added();
 }
 
-void position_writer::flush() {
-    if (!transform_ || held_.empty()) return;
-    // Whatever happens, a batch is handled once.
-    struct clear_at_end {
-        position_writer& w;
-        ~clear_at_end() {
-            w.held_.clear();
-            w.x_.clear();
-            w.y_.clear();
-            w.text_.clear();
-        }
-    } clear{*this};
-    transform_->apply(x_.data(), y_.data(), x_.size());
-    for (std::size_t i = 0; i < held_.size(); ++i) {
-        held& h = held_[i];
-        if (!std::isfinite(x_[i]) || !std::isfinite(y_[i]))
+void position_writer::deliver(moved_batches<held>::batch& b) {
+    for (std::size_t i = 0; i < b.items.size(); ++i) {
+        held& h = b.items[i];
+        double x = b.x[i], y = b.y[i];
+        if (!std::isfinite(x) || !std::isfinite(y))
             throw failure(status_bad_data, "--datum",
                           "PROJ cannot move the point of line " + std::to_string(h.line) + " to WGS 84");
-        std::size_t name_size = h.row.name.size(), date_size = h.row.date.size();
-        h.row.name = std::string_view(text_).substr(h.name_at, name_size);
-        h.row.date = std::string_view(text_).substr(h.date_at, date_size);
         point_row& r = h.row;
-        r.west_total = static_cast<std::int64_t>(std::trunc(-x_[i] * 3600));
-        r.north_total = static_cast<std::int64_t>(std::trunc(y_[i] * 3600));
+        r.name = std::string_view(b.text).substr(h.name_at, r.name.size());
+        r.date = std::string_view(b.text).substr(h.date_at, r.date.size());
+        r.west_total = static_cast<std::int64_t>(std::trunc(-x * 3600));
+        r.north_total = static_cast<std::int64_t>(std::trunc(y * 3600));
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
-        write(r, x_[i], y_[i]);
+        write(r, x, y);
     }
 }
 
@@ -92,6 +81,10 @@ void position_writer::write(point_row& p, double longitude, double latitude) {
         p.latitude = latitude;
     }
     writer_.row(p);
+}
+
+void position_writer::flush() {
+    if (batches_) batches_->finish();
 }
 
 void position_writer::end() {

@@ -2,12 +2,13 @@
 // The last step of locate and export: each point's position, moved to WGS 84
 // when the map's datum is given, written by a point_writer. Points to be
 // moved are gathered in batches, for PROJ takes an array far faster than
-// one point at a time.
+// one point at a time, and on a second thread while the next batch is read.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "batches.h"
 #include "datum.h"
 #include "formats.h"
 
@@ -39,20 +40,18 @@ public:
     bool wants_position() const { return exact_ || transform_; }
 
 private:
-    void write(point_row& p, double longitude, double latitude);
-
-    point_writer writer_;
-    bool exact_;
-    std::unique_ptr<datum_transform> transform_;
-    std::size_t batch_;
     struct held {
         point_row row;
         std::size_t name_at, date_at;
         long line;
     };
-    std::vector<held> held_;
-    std::vector<double> x_, y_;
-    std::string text_;  // the held points' names and dates, one after the other
+    void deliver(moved_batches<held>::batch& b);
+    void write(point_row& p, double longitude, double latitude);
+
+    point_writer writer_;
+    bool exact_;
+    std::unique_ptr<datum_transform> transform_;
+    std::unique_ptr<moved_batches<held>> batches_;
 };
 
 }  // namespace gpmap

@@ -120,6 +120,40 @@ TEST_F(Gis, LocateOnNad27AgreesWithCs2csAndTruncatesAfterTheMove) {
     EXPECT_NE(t[8][1], rows(plain.out)[8][1]);
 }
 
+// Far more points than a batch: the batches come back whole and in order,
+// on every thread, and pin takes them all back.
+TEST_F(Gis, ALongInputIsMovedInOrderAndPinnedBack) {
+    std::string in = "name,south,east\n";
+    std::vector<std::pair<double, double>> positions;
+    auto spread = [](std::size_t i) { return std::pair<long, long>((i * 7919) % 551, (i * 104729) % 401); };
+    for (std::size_t i = 0; i < 40000; ++i) {
+        auto [s, e] = spread(i);
+        in += "p" + std::to_string(i) + "," + std::to_string(s) + "," + std::to_string(e) + "\n";
+        positions.emplace_back(-(262800 + e * 1.125) / 3600, (154800 + s * 0.8181818127632141) / 3600);
+    }
+    outcome r = gm({"locate", "demo-map", "--datum", "NAD27", "--exact"}, in);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto expected = cs2cs("EPSG:4267", "EPSG:4326", positions);
+    auto got = rows(r.out);
+    ASSERT_EQ(got.size(), positions.size());
+    std::string pins = "name,longitude,latitude\n";
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i][0], "p" + std::to_string(i));
+        ASSERT_NEAR(std::stod(got[i][3]), expected[i].first, 1e-7) << i;
+        ASSERT_NEAR(std::stod(got[i][4]), expected[i].second, 1e-7) << i;
+        pins += got[i][0] + "," + got[i][3] + "," + got[i][4] + "\n";
+    }
+    outcome p = gm({"pin", "demo-map", "--datum", "NAD27"}, pins);
+    ASSERT_EQ(p.status, 0) << p.err;
+    auto back = rows(p.out);
+    ASSERT_EQ(back.size(), positions.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        auto [s, e] = spread(i);
+        ASSERT_EQ(back[i][0] + "," + back[i][1] + "," + back[i][2],
+                  "p" + std::to_string(i) + "," + std::to_string(s) + ".0," + std::to_string(e) + ".0");
+    }
+}
+
 TEST_F(Gis, LocateExactGivesThePositionBeforeTruncation) {
     outcome r = gm({"locate", "demo-map", "--exact"}, "Test point,275,200\nCorner,550,400\n");
     ASSERT_EQ(r.status, 0) << r.err;
