@@ -87,7 +87,9 @@ constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, S
 
 void on_fatal_signal(int sig) {
     if (sig == SIGHUP && terminal_gone()) {
-        // The same ending as any other end of input.
+        // The same ending as any other end of input. Nothing can be shown
+        // any more, but the description outlives this program.
+        if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags);
         static const char msg[] = ": end of input\n";
         (void)!write(STDERR_FILENO, program_name, std::strlen(program_name));
         (void)!write(STDERR_FILENO, msg, sizeof msg - 1);

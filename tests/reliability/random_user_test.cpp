@@ -310,6 +310,7 @@ std::string broken(const planned& p, const rel::outcome& o, bool typed, bool hun
     if (!rel::temp_files_in(p.f.dir).empty()) why += "a temp file was left; ";
     if (typed && !hung && (o.after.c_lflag != o.before.c_lflag || o.after.c_iflag != o.before.c_iflag))
         why += "terminal modes not restored; ";
+    if (typed && !hung && !o.cursor_visible) why += "the cursor was left hidden; ";
     return why;
 }
 
@@ -343,6 +344,8 @@ void run_users(bool typed, int count, int parallel) {
             j.typed = p.input;
             j.hang_up_after_typing = i % 5 == 4;
             j.finish_typing = true;
+            // As an earlier program may leave a terminal.
+            j.how.nonblocking_terminal = i % 4 == 1;
         } else {
             std::string script = p.f.dir + "/../answers";
             pty::write_file(script, joined(p.input, false));
@@ -359,6 +362,8 @@ void run_users(bool typed, int count, int parallel) {
     for (std::size_t k = 0; k < out.size(); ++k) {
         const planned& p = plan[k];
         std::string why = broken(p, out[k], typed, jobs[k].hang_up_after_typing);
+        if (jobs[k].how.nonblocking_terminal && !out[k].nonblocking_after)
+            why += "the terminal's O_NONBLOCK was not handed back; ";
         if (!why.empty()) {
             if (++failures <= 5)
                 ADD_FAILURE() << "GRIDPIN_SEED=" << s << " GRIDPIN_RUN=" << index[k] << ": " << why

@@ -215,7 +215,11 @@ std::vector<outcome> run_all(const std::vector<job>& jobs, int parallel) {
                 continue;
             }
             o.status = st;
-            if (!it->hung) o.after = s.modes();
+            if (!it->hung) {
+                o.after = s.modes();
+                o.cursor_visible = s.cursor_visible();
+            }
+            o.nonblocking_after = s.nonblocking_after_exit();
             o.screen = s.dump();
             o.err = s.stderr_text();
             it = active.erase(it);  // a run still going is killed here

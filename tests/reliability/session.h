@@ -56,6 +56,8 @@ struct outcome {
     int status = -1;                  // wait status; -1 when it had to be killed
     std::vector<bool> seen;           // per watched text
     termios before{}, after{};        // the terminal's modes at start and end (typed runs)
+    bool cursor_visible = true;       // at the end (typed runs that did not hang up)
+    bool nonblocking_after = false;   // the terminal O_NONBLOCK at the end (runs with nonblocking_terminal)
     std::string screen;
     std::string err;
 };
