@@ -17,8 +17,7 @@ void init(const char* program_name) {
 }
 
 void exit(int status) {
-    out::flush();
-    term::restore();
+    term::restore();  // the screen's last output with it
     std::exit(status);
 }
 

@@ -48,8 +48,7 @@ constexpr int escape_wait_ms = 50;
 void (*end_hook)() = nullptr;
 
 [[noreturn]] void end_of_input() {
-    out::flush();
-    term::restore();
+    term::restore();  // pending output first
     if (end_hook) end_hook();  // it does not return; if it did, the ending below still holds
     std::fprintf(stderr, "%s: end of input\n", program);
     std::exit(2);

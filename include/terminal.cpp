@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "output.h"
+
 namespace term {
 namespace {
 
@@ -172,10 +174,17 @@ void note_cursor_hidden(bool hidden) {
 }
 
 void restore() {
-    current = static_cast<sig_atomic_t>(mode::user);
-    give_back();
+    // The cursor goes out with the last screen, in its one write; a signal
+    // before the flags are cleared only shows it once more.
+    if (cursor_was_hidden) {
+        static const char seq[] = "\033[?25h";
+        out::raw(seq, sizeof seq - 1);
+    }
+    out::flush();
     cursor_hidden = 0;
     cursor_was_hidden = 0;
+    current = static_cast<sig_atomic_t>(mode::user);
+    give_back();
     user_flags = -1;
 }
 

@@ -17,8 +17,8 @@ void key_mode();
 // cursor is the program's; whatever way it ends, the user gets it back shown.
 void note_cursor_hidden(bool hidden);
 
-// The user's own modes, a visible cursor and standard input's own file flags
-// again; safe to call more than once.
+// Writes pending output, then gives back the user's own modes, a visible
+// cursor and standard input's own file flags; safe to call more than once.
 void restore();
 
 }  // namespace term
