@@ -65,8 +65,8 @@ private:
     bool has_word() const { return text_.find_first_not_of(' ') != std::string::npos; }
 
     // A new line into a field of width characters: a LF ends it (a word
-    // entry's only once it has a word), control bytes are dropped, what does
-    // not fit is dropped. False at the end of input with nothing taken.
+    // entry's only once it has a word), a tab is a blank, other control bytes
+    // are dropped, what does not fit is dropped. False at the end of input with nothing taken.
     bool new_line(std::size_t width, bool word) {
         text_.clear();
         at_ = 0;
@@ -77,6 +77,11 @@ private:
                 ++pos_;
                 if (word && !has_word()) continue;
                 return true;
+            }
+            if (b == '\t' || b == '\v' || b == '\f') {
+                ++pos_;
+                if (text_.size() < width) text_ += ' ';
+                continue;
             }
             if (control(b)) {
                 ++pos_;

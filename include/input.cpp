@@ -132,7 +132,7 @@ bool has_word(const edit::line& l) {
 }
 
 // The next line of the stream into the field, shown as typing it would show
-// it: a line feed ends it, other control bytes are ignored. A word entry's
+// it: a line feed ends it, a tab is a blank, other control bytes are ignored. A word entry's
 // line without a word goes on into the next, as a typed Enter would not
 // end it. False at the end of input with nothing to take.
 bool stream_line(edit::line& l, bool word) {
@@ -143,6 +143,11 @@ bool stream_line(edit::line& l, bool word) {
             ++inpos;
             if (word && !has_word(l)) continue;
             return true;
+        }
+        if (b == '\t' || b == '\v' || b == '\f') {  // blanks between a script's words, as ever
+            ++inpos;
+            edit::insert(l, ' ');
+            continue;
         }
         if (is_control(b)) {
             ++inpos;

@@ -218,8 +218,8 @@ TEST(Entries, ANumberLongerThanItsRowWrapsAndEditsAcrossTheWrap) {
 
 TEST(Entries, ControlCharactersAreNeverStored) {
     // Typed: control keys and a glyph the code page keeps at a control's
-    // place. Scripted: Ctrl-Z and others. The records stay readable, and the
-    // viewer shows every one of them.
+    // place. Scripted: Ctrl-Z and others, a tab being a blank. The records
+    // stay readable, and the viewer shows every one of them.
     g3::run r = g3::prepare();
     {
         pty::screen s(r.how);
@@ -238,7 +238,7 @@ TEST(Entries, ControlCharactersAreNeverStored) {
         EXPECT_EQ(s.wait_exit(), 0);
     }
     pty::write_file(r.dir + "/answers",
-                    "demo\n\nMill\x1a pond\x01\x04\x08\t\r\n275\n200\n\nfcoords\n\n x");
+                    "demo\n\nMill\x1a\tpond\x01\x04\x08\r\n275\n200\n\nfcoords\n\n x");
     {
         pty::launch how = r.how;
         how.stdin_file = r.dir + "/answers";
@@ -312,7 +312,7 @@ std::string with_cr_lf(const std::string& lf) {
 
 TEST(Entries, AnAnswerFileWithCrLfLineEndsGivesTheSameRun) {
     const std::string g2 = "73\n0\n0\n73\n7\n30\n\n43\n7\n30\n43\n0\n0\n\n400\n550\n\nCR LF point\n275\n200\n\n";
-    const std::string g3 = "demo\n\nRejected\n275\n200\nxKept\n550 400\n\nfcoords\n\n x";
+    const std::string g3 = "demo\n\nRejected\n275\n200\nxKept\n550\t400\n\nfcoords\n\n x";
     std::string dir = pty::scratch_dir();
     int lf_status = -1, crlf_status = -1;
     std::string lf = scripted(gridpin2(), dir, g2, &lf_status);
