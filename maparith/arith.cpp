@@ -39,14 +39,6 @@ std::int64_t truncate(wide v) {
 
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-void degrees_minutes_seconds(std::int32_t total, std::int16_t& rest, std::int16_t& D,
-                             std::int16_t& M, std::int16_t& S) {
-    D = static_cast<std::int16_t>(total / 3600);  // the low 16 bits of the quotient
-    rest = static_cast<std::int16_t>(total % 3600);
-    M = static_cast<std::int16_t>(rest / 60);
-    S = static_cast<std::int16_t>(rest % 60);
-}
-
 }  // namespace
 
 void (*fpfault)(const char* kind) = default_fault;
@@ -69,16 +61,14 @@ void calc(float ELONT, float WLONT, float NLATT, float SLATT, float CMW, float C
 
 namespace {
 
-// Below 2^29 a distance times a 24-bit significand fits the 53 bits of a
-// double exactly, and below 2^63 its truncation fits 64 bits: then double
-// arithmetic gives the same products as long double, far more cheaply. That
-// is every real map, for batch measurement of millions of points.
 constexpr double short_distance = 536870912.0;  // 2^29
 constexpr double int64_range = 9223372036854775808.0;  // 2^63
 
+bool short_ratio(float ratio) { return std::fabs(static_cast<double>(ratio)) < int64_range / short_distance; }  // false for NaN
+bool short_boundary(float b) { return std::fabs(static_cast<double>(b)) < int64_range; }
+
 bool short_way(std::int32_t d, float ratio) {
-    return std::fabs(static_cast<double>(d)) < short_distance &&
-           std::fabs(static_cast<double>(ratio)) < int64_range / short_distance;  // false for NaN
+    return std::fabs(static_cast<double>(d)) < short_distance && short_ratio(ratio);
 }
 
 std::int32_t product(std::int32_t d, float ratio) {
@@ -87,21 +77,35 @@ std::int32_t product(std::int32_t d, float ratio) {
 }
 
 std::int32_t boundary(float b) {
-    if (std::fabs(static_cast<double>(b)) < int64_range) return low32(static_cast<std::int64_t>(b));
+    if (short_boundary(b)) return low32(static_cast<std::int64_t>(b));
     return low32(truncate(b));
 }
 
 }  // namespace
 
-void locate(location& p, float RATLO, float RATLT, float ELONT, float SLATT) {
-    // The fraction of the product and that of the boundary are dropped one
-    // by one; their sum is never carried into the result.
-    std::int32_t w = product(p.HOMW, RATLO);
-    std::int32_t h = product(p.HOMH, RATLT);
-    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(boundary(ELONT)));
-    h = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) + static_cast<std::uint32_t>(boundary(SLATT)));
+grid grid_of(float RATLO, float RATLT, float ELONT, float SLATT) {
+    grid g{RATLO, RATLT, ELONT, SLATT, false, 0, 0};
+    g.short_way = short_ratio(RATLO) && short_ratio(RATLT) && short_boundary(ELONT) && short_boundary(SLATT);
+    if (g.short_way) {
+        g.east_boundary = static_cast<std::uint32_t>(boundary(ELONT));
+        g.south_boundary = static_cast<std::uint32_t>(boundary(SLATT));
+    }
+    return g;
+}
+
+// The general case: each part takes the short way where it can, the exact
+// long way where it must, and faults where the long way does.
+void locate_totals(location& p, const grid& g) {
+    std::int32_t w = product(p.HOMW, g.RATLO);
+    std::int32_t h = product(p.HOMH, g.RATLT);
+    w = static_cast<std::int32_t>(static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(boundary(g.ELONT)));
+    h = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) + static_cast<std::uint32_t>(boundary(g.SLATT)));
     p.HOMW = w;
     p.HOMH = h;
-    degrees_minutes_seconds(p.HOMW, p.L1, p.LDX, p.LMX, p.LSX);
-    degrees_minutes_seconds(p.HOMH, p.N1, p.NDX, p.NMX, p.NSX);
+}
+
+void locate(location& p, float RATLO, float RATLT, float ELONT, float SLATT) {
+    locate_totals_inline(p, grid_of(RATLO, RATLT, ELONT, SLATT));
+    split_total(p.HOMW, p.L1, p.LDX, p.LMX, p.LSX);
+    split_total(p.HOMH, p.N1, p.NDX, p.NMX, p.NSX);
 }
