@@ -1,17 +1,83 @@
 #include "csv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 
 #include "failure.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gpmap {
 
+namespace {
+
+// The common record is looked at 32 bytes at once, in GCC's vector types,
+// which every target compiles (to its SIMD instructions where it has them).
+// The buffer holds that much more than it is ever filled to, so that a look
+// may reach past what was read; nothing found there is taken.
+typedef char block __attribute__((vector_size(16)));
+typedef unsigned char ublock __attribute__((vector_size(16)));
+constexpr std::size_t look = 32;
+
+constexpr std::size_t read_size = std::size_t{1} << 17;
+
+// One bit for each byte of a comparison's result (0 or -1 in every byte).
+std::uint32_t bits(block b) {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(b)));
+#else
+    std::uint64_t half[2];
+    std::memcpy(half, &b, sizeof half);
+    auto pack = [](std::uint64_t v) {
+        return static_cast<std::uint32_t>(((v & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+    };
+    return pack(half[0]) | pack(half[1]) << 8;
+#endif
+}
+
+struct masks {
+    std::uint32_t lf, comma, odd, not_plain;
+};
+
+// Line feeds, commas, what the common record never holds (quotes, carriage
+// returns), and what a plain name never holds (all but printable ASCII, and
+// the backslash, '&', '<', '>' and '\'' that some format escapes).
+masks look_at(const char* p) {
+    masks m{};
+    for (std::size_t half = 0; half < look; half += sizeof(block)) {
+        block v;
+        std::memcpy(&v, p + half, sizeof v);
+        // From 0x20 to 0x7e, and nothing else, is above 0x20 once one is
+        // added: 0x7f becomes -128, and bytes from 0x80 up are negative.
+        block printable = reinterpret_cast<block>(reinterpret_cast<ublock>(v) + 1) > 0x20;
+        m.lf |= bits(v == '\n') << half;
+        m.comma |= bits(v == ',') << half;
+        m.odd |= bits((v == '"') | (v == '\r')) << half;
+        // '&' and '\'' are 0x26 and 0x27, '<' and '>' 0x3c and 0x3e.
+        m.not_plain |= bits(~printable | (v == '\\') | ((v | 1) == '\'') | ((v | 2) == '>')) << half;
+    }
+    return m;
+}
+
+}  // namespace
+
 csv_reader::csv_reader(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record]), cap_(2 * max_record) {}
+    : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record + look]()), cap_(2 * max_record) {
+    // A pipe's own buffer, 64 KiB, would have the writer and this reader
+    // take turns sixteen pages at a time; a larger one lets both run on.
+#ifdef F_SETPIPE_SZ
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd_, F_SETPIPE_SZ, static_cast<int>(read_size * 8));
+#endif
+}
 
 bool csv_reader::is_header(const record& r, std::string_view a, std::string_view b, std::string_view c) {
     auto same = [](std::string_view s, std::string_view word) {
@@ -38,7 +104,8 @@ void csv_reader::fill() {
         pos_ = 0;
     }
     while (end_ < cap_) {
-        ssize_t n = ::read(fd_, buf_.get() + end_, cap_ - end_);
+        // A read at a time that stays in the processor's cache until parsed.
+        ssize_t n = ::read(fd_, buf_.get() + end_, std::min(cap_ - end_, read_size));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
         if (n == 0) {
@@ -97,9 +164,33 @@ csv_reader::outcome csv_reader::parse(record& r) {
         pos_ = static_cast<std::size_t>(p - buf_.get());
         ++line_;
     }
+    r.line = line_;
+    r.plain_first = false;
+    // The common record: its line feed within the first bytes, no quote and
+    // no carriage return. One look finds its fields and tells whether its
+    // name is plain; any other record takes the general way below.
+    if (masks m = look_at(p); m.lf != 0) {
+        auto len = static_cast<std::size_t>(__builtin_ctz(m.lf));
+        std::uint32_t in = (std::uint32_t{1} << len) - 1;
+        if (len < static_cast<std::size_t>(e - p) && (m.odd & in) == 0) {
+            std::uint32_t commas = m.comma & in;
+            std::size_t from = 0;
+            r.fields = 0;
+            for (bool more = true; more; commas &= commas - 1) {
+                more = commas != 0;
+                std::size_t to = more ? static_cast<std::size_t>(__builtin_ctz(commas)) : len;
+                if (r.fields == 0) r.plain_first = (m.not_plain & ((std::uint32_t{1} << to) - 1)) == 0;
+                if (r.fields < kept_fields) r.field[r.fields] = std::string_view(p + from, to - from);
+                ++r.fields;
+                from = to + 1;
+            }
+            pos_ += len + 1;
+            ++line_;
+            return outcome::done;
+        }
+    }
     long line = line_;
     r.fields = 0;
-    r.line = line_;
     for (;;) {
         std::size_t i = r.fields++;
         std::string_view value;

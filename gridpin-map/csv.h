@@ -21,6 +21,10 @@ public:
         std::string_view field[kept_fields];  // the first fields, unquoted
         std::size_t fields = 0;              // how many the record has
         long line = 0;                       // the line it starts on
+        // The first field is unquoted printable ASCII without a comma, quote,
+        // backslash, '&', '<', '>' or '\'': valid as a name, and written
+        // as it is in every output format.
+        bool plain_first = false;
     };
 
     // Reads from fd (not closed); name is how errors refer to the input.

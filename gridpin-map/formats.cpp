@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "arith.h"
 #include "version.h"
 
 namespace gpmap {
@@ -59,14 +60,6 @@ void xml_text(outbuf& out, std::string_view s) {
     out.put(s.substr(from));
 }
 
-void put(outbuf& out, const axis_text& t) { out.put(std::string_view(t.line, t.line_size)); }
-void put_degrees(outbuf& out, const axis_text& t) { out.put(std::string_view(t.degrees, t.degrees_size)); }
-
-void put_exact(outbuf& out, double degrees) {
-    char* q = out.reserve(24);
-    out.commit(format_nano(q, degrees));
-}
-
 }  // namespace
 
 // A quote inside a quoted field is doubled.
@@ -95,13 +88,26 @@ axis_cache::axis_cache(std::string_view label, bool negate)
 const axis_text& axis_cache::get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s) {
     axis_text& t = slot_[static_cast<std::uint64_t>(total) % slots];
     if (t.filled && t.total == total && t.d == d && t.m == m && t.s == s) return t;
+    fill(t, total, d, m, s);
+    t.from_total = false;
+    return t;
+}
+
+const axis_text& axis_cache::fill_from_total(axis_text& t, std::int64_t total) {
+    std::int16_t rest, d, m, s;
+    split_total(static_cast<std::int32_t>(total), rest, d, m, s);
+    fill(t, total, d, m, s);
+    t.from_total = true;
+    return t;
+}
+
+void axis_cache::fill(axis_text& t, std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s) {
     t.filled = true;
     t.total = total, t.d = d, t.m = m, t.s = s;
     t.line_size = static_cast<std::uint8_t>(format_dms(t.line, d, m, s, label_) - t.line);
     // Longitude is negative West of Greenwich, latitude positive North.
     std::int64_t micro = micro_degrees(total);
     t.degrees_size = static_cast<std::uint8_t>(format_micro(t.degrees, negate_ ? -micro : micro) - t.degrees);
-    return t;
 }
 
 format format_named(std::string_view name) {
@@ -148,91 +154,149 @@ void point_writer::end() {
     out_.flush();
 }
 
+// A row goes into one reservation of the buffer. The cached texts are copied
+// whole at a fixed size and the cursor moves on by what they hold: a copy of
+// known size is a few moves, one of any size a loop. A name that needs
+// quoting or escaping goes through the escaping functions between two
+// reservations.
+namespace {
+
+constexpr std::size_t row_room = 512;  // every piece of a row but its name and date
+constexpr std::size_t plain_name_room = 4096;
+
+struct row_text {
+    char* q;
+    template <std::size_t N>
+    void text(const char (&s)[N]) {
+        std::memcpy(q, s, N - 1);
+        q += N - 1;
+    }
+    void ch(char c) { *q++ = c; }
+    void bytes(std::string_view s) {
+        std::memcpy(q, s.data(), s.size());
+        q += s.size();
+    }
+    void line(const axis_text& t) {
+        if (t.line_size <= 64)
+            std::memcpy(q, t.line, 64);
+        else
+            std::memcpy(q, t.line, sizeof t.line);
+        q += t.line_size;
+    }
+    void degrees(const axis_text& t, bool exact, double value) {
+        if (exact) {
+            q = format_nano(q, value);
+            return;
+        }
+        if (t.degrees_size <= 16)
+            std::memcpy(q, t.degrees, 16);
+        else
+            std::memcpy(q, t.degrees, sizeof t.degrees);
+        q += t.degrees_size;
+    }
+};
+
+bool plain_fits(const point_row& p) { return p.plain_name && p.name.size() <= plain_name_room; }
+
+}  // namespace
+
 void point_writer::csv_row(const point_row& p) {
-    const axis_text& w = west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
-    const axis_text& n = north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
-    csv_field(out_, p.name);
-    out_.put(',');
+    const axis_text& w = west(p);
+    const axis_text& n = north(p);
+    row_text r{nullptr};
+    if (plain_fits(p)) {
+        r.q = out_.reserve(row_room + p.name.size() + p.date.size());
+        r.bytes(p.name);
+    } else {
+        csv_field(out_, p.name);
+        r.q = out_.reserve(row_room + p.date.size());
+    }
+    r.ch(',');
     if (dated_) {
-        out_.put(p.date);
-        out_.put(',');
+        r.bytes(p.date);
+        r.ch(',');
     }
     // The result lines hold no comma, quote or line break: never quoted.
-    // Whole fixed-size pieces are copied and the cursor moves on by what they
-    // hold: a copy of known size is a few moves, one of any size a loop.
-    char* q = out_.reserve(sizeof w.line + sizeof w.degrees + sizeof n.line + sizeof n.degrees + 4);
-    std::memcpy(q, w.line, sizeof w.line), q += w.line_size;
-    *q++ = ',';
-    std::memcpy(q, n.line, sizeof n.line), q += n.line_size;
-    *q++ = ',';
-    if (p.exact) {
-        q = format_nano(q, p.longitude);
-        *q++ = ',';
-        q = format_nano(q, p.latitude);
-    } else {
-        std::memcpy(q, w.degrees, sizeof w.degrees), q += w.degrees_size;
-        *q++ = ',';
-        std::memcpy(q, n.degrees, sizeof n.degrees), q += n.degrees_size;
-    }
-    *q++ = '\n';
-    out_.commit(q);
+    r.line(w);
+    r.ch(',');
+    r.line(n);
+    r.ch(',');
+    r.degrees(w, p.exact, p.longitude);
+    r.ch(',');
+    r.degrees(n, p.exact, p.latitude);
+    r.ch('\n');
+    out_.commit(r.q);
 }
 
 void point_writer::geojson_row(const point_row& p) {
-    const axis_text& w = west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
-    const axis_text& n = north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
-    out_.put(first_ ? "\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":["
-                    : ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-    if (p.exact) {
-        put_exact(out_, p.longitude);
-        out_.put(',');
-        put_exact(out_, p.latitude);
+    const axis_text& w = west(p);
+    const axis_text& n = north(p);
+    bool plain = plain_fits(p);
+    row_text r{out_.reserve(row_room + p.date.size() + (plain ? p.name.size() : 0))};
+    if (!first_) r.ch(',');
+    r.text("\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
+    r.degrees(w, p.exact, p.longitude);
+    r.ch(',');
+    r.degrees(n, p.exact, p.latitude);
+    r.text("]},\"properties\":{\"name\":");
+    if (plain) {
+        r.ch('"');
+        r.bytes(p.name);
+        r.ch('"');
     } else {
-        put_degrees(out_, w);
-        out_.put(',');
-        put_degrees(out_, n);
+        out_.commit(r.q);
+        json_string(out_, p.name);
+        r.q = out_.reserve(row_room + p.date.size());
     }
-    out_.put("]},\"properties\":{\"name\":");
-    json_string(out_, p.name);
     if (dated_) {
-        out_.put(",\"date\":\"");
-        out_.put(p.date);
-        out_.put('"');
+        r.text(",\"date\":\"");
+        r.bytes(p.date);
+        r.ch('"');
     }
-    out_.put(",\"west\":\"");
-    put(out_, w);
-    out_.put("\",\"north\":\"");
-    put(out_, n);
-    out_.put("\"}}");
+    r.text(",\"west\":\"");
+    r.line(w);
+    r.text("\",\"north\":\"");
+    r.line(n);
+    r.text("\"}}");
+    out_.commit(r.q);
 }
 
 void point_writer::gpx_row(const point_row& p) {
-    const axis_text& w = west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
-    const axis_text& n = north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
-    out_.put("<wpt lat=\"");
-    p.exact ? put_exact(out_, p.latitude) : put_degrees(out_, n);
-    out_.put("\" lon=\"");
-    p.exact ? put_exact(out_, p.longitude) : put_degrees(out_, w);
-    out_.put("\">");
+    const axis_text& w = west(p);
+    const axis_text& n = north(p);
+    bool plain = plain_fits(p);
+    row_text r{out_.reserve(row_room + 3 * p.date.size() + (plain ? p.name.size() : 0))};
+    r.text("<wpt lat=\"");
+    r.degrees(n, p.exact, p.latitude);
+    r.text("\" lon=\"");
+    r.degrees(w, p.exact, p.longitude);
+    r.text("\">");
     // The file holds the day only: midnight of it, in no time zone.
     if (dated_) {
-        out_.put("<time>");
-        out_.put(p.date);
-        out_.put("T00:00:00</time>");
+        r.text("<time>");
+        r.bytes(p.date);
+        r.text("T00:00:00</time>");
     }
-    out_.put("<name>");
-    xml_text(out_, p.name);
-    out_.put("</name>");
+    r.text("<name>");
+    if (plain) {
+        r.bytes(p.name);
+    } else {
+        out_.commit(r.q);
+        xml_text(out_, p.name);
+        r.q = out_.reserve(row_room + 2 * p.date.size());
+    }
+    r.text("</name>");
     if (dated_) {
-        out_.put("<cmt>Entered ");
-        out_.put(p.date);
-        out_.put("</cmt>");
+        r.text("<cmt>Entered ");
+        r.bytes(p.date);
+        r.text("</cmt>");
     }
-    out_.put("<desc>");
-    put(out_, w);
-    out_.put(' ');
-    put(out_, n);
-    out_.put("</desc></wpt>\n");
+    r.text("<desc>");
+    r.line(w);
+    r.ch(' ');
+    r.line(n);
+    r.text("</desc></wpt>\n");
+    out_.commit(r.q);
 }
 
 }  // namespace gpmap

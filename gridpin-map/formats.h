@@ -22,6 +22,11 @@ struct point_row {
     std::int64_t west_d, west_m, west_s;
     std::int64_t north_d, north_m, north_s;
     std::int64_t west_total, north_total;
+    // The result lines are those the programs make of the totals (split_total),
+    // and the numbers above are not set: a located point's.
+    bool from_totals = false;
+    // The name is printable ASCII that no format quotes or escapes.
+    bool plain_name = false;
     // With exact, the decimal degrees are these (longitude East positive), to
     // nine decimals, instead of those of the totals.
     bool exact = false;
@@ -30,20 +35,33 @@ struct point_row {
 
 // One coordinate written out: its result line and its decimal degrees. Points
 // on one map share few distinct totals, so each is formatted once and kept.
-struct axis_text {
-    std::int64_t total, d, m, s;
+// What a located point reads comes first, in as few cache lines as can be.
+struct alignas(64) axis_text {
+    std::int64_t total;
     bool filled = false;
+    bool from_total = false;  // d, m and s are the total's own
     std::uint8_t line_size, degrees_size;
-    char line[96];  // three numbers of up to 20 characters, the words, the label
     char degrees[24];
+    char line[96];  // three numbers of up to 20 characters, the words, the label
+    std::int64_t d, m, s;
 };
 
 class axis_cache {
 public:
     axis_cache(std::string_view label, bool negate);
     const axis_text& get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
+    // The text of a total with the programs' own degrees, minutes and seconds:
+    // found by the total alone, and split only when it is new.
+    const axis_text& get(std::int64_t total) {
+        axis_text& t = slot_[static_cast<std::uint64_t>(total) % slots];
+        if (t.filled && t.total == total && t.from_total) return t;
+        return fill_from_total(t, total);
+    }
 
 private:
+    const axis_text& fill_from_total(axis_text& t, std::int64_t total);
+    void fill(axis_text& t, std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
+
     static constexpr std::size_t slots = 4096;
     std::string_view label_;
     bool negate_;
@@ -63,6 +81,12 @@ public:
     void end();
 
 private:
+    const axis_text& west(const point_row& p) {
+        return p.from_totals ? west_.get(p.west_total) : west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
+    }
+    const axis_text& north(const point_row& p) {
+        return p.from_totals ? north_.get(p.north_total) : north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
+    }
     void csv_row(const point_row& p);
     void geojson_row(const point_row& p);
     void gpx_row(const point_row& p);

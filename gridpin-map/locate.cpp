@@ -70,6 +70,10 @@ int run_locate(const locate_options& o, outbuf& out) {
         }
     };
 
+    const grid g = grid_of(m.RATLO, m.RATLT, m.ELONT, m.SLATT);
+    // One row for every point: only what differs is set for each.
+    point_row row{};
+    row.from_totals = true;
     csv_reader::record r;
     bool first = true;
     while (next(r)) {
@@ -88,7 +92,8 @@ int run_locate(const locate_options& o, outbuf& out) {
         if (!padded_whole_number(r.field[2], p.HOMW))
             bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
                             "\" is not a whole number within 32 bits");
-        if (text_fault f = first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
+        // A plain name, as the reader tells, holds nothing to find.
+        if (text_fault f = r.plain_first ? text_fault{} : first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
         if (p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width) {
             std::string where = off_map(r, p, m);
             if (o.strict) bad(r.line, where);
@@ -101,14 +106,19 @@ int run_locate(const locate_options& o, outbuf& out) {
             north = static_cast<double>(p.HOMH) * m.RATLT + m.SLATT;
         }
         try {
-            ::locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
+            // The totals alone: the writer splits a total when it meets a new one.
+            locate_totals_inline(p, g);
         } catch (const fp_fault& e) {
             throw failure(status_bad_data, o.map,
                           "the map's ratios or boundaries give a floating-point fault (" + std::string(e.what()) +
                               ") at line " + std::to_string(r.line) + " of " + shown(in.name) +
                               "; gridpin-map show checks the map");
         }
-        writer.row({r.field[0], {}, p.LDX, p.LMX, p.LSX, p.NDX, p.NMX, p.NSX, p.HOMW, p.HOMH}, west, north, r.line);
+        row.name = r.field[0];
+        row.plain_name = r.plain_first;
+        row.west_total = p.HOMW;
+        row.north_total = p.HOMH;
+        writer.row(row, west, north, r.line);
     }
     writer.end();
     return status_ok;

@@ -37,9 +37,9 @@ position_writer::~position_writer() = default;
 
 void position_writer::begin() { writer_.begin(); }
 
-void position_writer::row(const point_row& p, double west, double north, long line) {
+// Each point moved or exact; row writes any other at once.
+void position_writer::held_row(const point_row& p, double west, double north, long line) {
     if (!transform_) {
-        if (!exact_) return writer_.row(p);
         point_row e = p;
         write(e, -west / 3600, north / 3600);
         return;
@@ -70,6 +70,7 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         r.north_total = static_cast<std::int64_t>(std::trunc(y * 3600));
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
+        r.from_totals = false;
         write(r, x, y);
     }
 }

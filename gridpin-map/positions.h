@@ -30,7 +30,10 @@ public:
     // p as the programs give it, with the position before truncation in
     // arc-seconds (West longitude, North latitude); line names the input
     // line in an error.
-    void row(const point_row& p, double west, double north, long line);
+    void row(const point_row& p, double west, double north, long line) {
+        if (!transform_ && !exact_) return writer_.row(p);
+        held_row(p, west, north, line);
+    }
     void end();
     // Writes the points held for a batch: before an error, so that output
     // stops after the last good record.
@@ -40,6 +43,7 @@ public:
     bool wants_position() const { return exact_ || transform_; }
 
 private:
+    void held_row(const point_row& p, double west, double north, long line);
     struct held {
         point_row row;
         std::size_t name_at, date_at;

@@ -1,0 +1,203 @@
+// locate's output for a long random input, byte for byte against the
+// straightforward way: each record read field by field, located with the
+// programs' own locate(), written with printf and plain escaping loops.
+// Whatever gridpin-map does to be fast, it must not change a byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arith.h"
+#include "maprecord.h"
+#include "run.h"
+
+namespace {
+
+using mapt::outcome;
+using mapt::read_file;
+using mapt::write_file;
+
+struct point {
+    std::string name;
+    std::int32_t south, east;
+};
+
+// Names of every kind a user's file holds: plain, with the characters the
+// formats escape, quoted with commas and doubled quotes, beyond ASCII, long.
+std::string random_name(std::mt19937& rng) {
+    static const char* const pieces[] = {"p", "Hill", " ", "7", "&", "<", ">", "'", "\\", "\"", ",", "\t",
+                                         "Caf\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x97\xba", "x-y", "~", "#"};
+    std::uniform_int_distribution<int> count(1, 12), piece(0, std::size(pieces) - 1), longer(0, 40);
+    std::string name;
+    int n = longer(rng) == 0 ? 40 : count(rng);
+    for (int i = 0; i < n; ++i) name += pieces[piece(rng)];
+    return name;
+}
+
+std::int32_t random_distance(std::mt19937& rng) {
+    std::uniform_int_distribution<int> kind(0, 99);
+    int k = kind(rng);
+    if (k < 90) return std::uniform_int_distribution<std::int32_t>(0, 550)(rng);
+    if (k < 95) return std::uniform_int_distribution<std::int32_t>(-1000, 1000)(rng);
+    // Past the short way: the exact long way and its wrap to 32 bits.
+    static const std::int32_t far[] = {536870911, 536870912, -536870912, 2147483647, -2147483647 - 1, 1000000000};
+    return far[std::uniform_int_distribution<int>(0, std::size(far) - 1)(rng)];
+}
+
+bool needs_quotes(const std::string& s) { return s.find_first_of(",\"\r\n") != std::string::npos; }
+
+std::string csv_input(const std::vector<point>& points, std::mt19937& rng) {
+    std::string in = "name,south,east\n";
+    std::uniform_int_distribution<int> coin(0, 3);
+    for (const point& p : points) {
+        std::string name = p.name;
+        if (needs_quotes(name) || coin(rng) == 0) {
+            std::string q = "\"";
+            for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+            name = q + "\"";
+        }
+        auto number = [&](std::int32_t v) {
+            std::string s = std::to_string(v);
+            if (v >= 0 && coin(rng) == 0) s = (coin(rng) ? "+" : "00") + s;
+            return s;
+        };
+        in += name + "," + number(p.south) + "," + number(p.east) + (coin(rng) == 0 ? "\r\n" : "\n");
+    }
+    // Now and then the last line without its line end.
+    if (coin(rng) == 0) {
+        in.pop_back();
+        if (in.back() == '\r') in.pop_back();
+    }
+    return in;
+}
+
+// The result line and decimal degrees of one coordinate, the plain way.
+std::string line(int d, int m, int s, const char* label) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%d degrees %d minutes %d seconds %s", d, m, s, label);
+    return b;
+}
+
+std::string degrees(std::int64_t total, bool negate) {
+    std::int64_t n = total * 2500;  // millionths of a degree, times 9
+    std::int64_t q = n >= 0 ? (n + 4) / 9 : -((-n + 4) / 9);
+    if (negate) q = -q;
+    std::uint64_t u = q < 0 ? 0 - static_cast<std::uint64_t>(q) : static_cast<std::uint64_t>(q);
+    char b[32];
+    std::snprintf(b, sizeof b, "%s%llu.%06llu", q < 0 ? "-" : "", static_cast<unsigned long long>(u / 1000000),
+                  static_cast<unsigned long long>(u % 1000000));
+    return b;
+}
+
+std::string csv_name(const std::string& s) {
+    if (!needs_quotes(s)) return s;
+    std::string q = "\"";
+    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+std::string json_name(const std::string& s) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        if (c == '"') q += "\\\"";
+        else if (c == '\\') q += "\\\\";
+        else if (c == '\t') q += "\\t";
+        else q += static_cast<char>(c);
+    }
+    return q + "\"";
+}
+
+std::string xml_name(const std::string& s) {
+    std::string q;
+    for (char c : s) {
+        switch (c) {
+            case '&': q += "&amp;"; break;
+            case '<': q += "&lt;"; break;
+            case '>': q += "&gt;"; break;
+            case '"': q += "&quot;"; break;
+            case '\'': q += "&apos;"; break;
+            case '\t': q += "&#9;"; break;
+            default: q += c;
+        }
+    }
+    return q;
+}
+
+enum class kind { csv, geojson, gpx };
+
+std::string expected(const std::vector<point>& points, const mapdata& m, kind k) {
+    std::string out = k == kind::csv ? "name,west,north,longitude,latitude\n"
+                      : k == kind::geojson ? "{\"type\":\"FeatureCollection\",\"features\":[" : "";
+    bool first = true;
+    for (const point& pt : points) {
+        location p{};
+        p.HOMW = pt.east;
+        p.HOMH = pt.south;
+        locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
+        std::string w = line(p.LDX, p.LMX, p.LSX, "West."), n = line(p.NDX, p.NMX, p.NSX, "North.");
+        std::string lon = degrees(p.HOMW, true), lat = degrees(p.HOMH, false);
+        switch (k) {
+            case kind::csv: out += csv_name(pt.name) + "," + w + "," + n + "," + lon + "," + lat + "\n"; break;
+            case kind::geojson:
+                out += std::string(first ? "" : ",") + "\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[" +
+                       lon + "," + lat + "]},\"properties\":{\"name\":" + json_name(pt.name) + ",\"west\":\"" + w +
+                       "\",\"north\":\"" + n + "\"}}";
+                break;
+            case kind::gpx:
+                out += "<wpt lat=\"" + lat + "\" lon=\"" + lon + "\"><name>" + xml_name(pt.name) + "</name><desc>" + w +
+                       " " + n + "</desc></wpt>\n";
+                break;
+        }
+        first = false;
+    }
+    if (k == kind::geojson) out += first ? "]}\n" : "\n]}\n";
+    if (k == kind::gpx) out += "</gpx>\n";
+    return out;
+}
+
+// Where two long outputs part, with a little of each around it.
+std::string first_difference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::size_t from = i < 80 ? 0 : i - 80;
+    return "at byte " + std::to_string(i) + "\n got: " + a.substr(from, 200) + "\nwant: " + b.substr(from, 200);
+}
+
+TEST(LocateBatch, LongRandomRunEqualsTheStraightforwardWayInEveryFormatFromAFileAndAPipe) {
+    mapt::temp_dir dir;
+    write_file(dir / "demo-map", read_file(EXAMPLE_MAP));
+    unsigned char bytes[map_record_size];
+    std::string raw = read_file(EXAMPLE_MAP);
+    ASSERT_EQ(raw.size(), map_record_size);
+    std::copy(raw.begin(), raw.end(), bytes);
+    mapdata m{};
+    decode_map(bytes, sizeof bytes, m);
+
+    std::mt19937 rng(20261223);
+    std::vector<point> points(60000);
+    for (point& p : points) p = {random_name(rng), random_distance(rng), random_distance(rng)};
+    write_file(dir / "points.csv", csv_input(points, rng));
+
+    for (auto [k, name] : {std::pair{kind::csv, "csv"}, {kind::geojson, "geojson"}, {kind::gpx, "gpx"}}) {
+        outcome r = mapt::run(dir.path, {GRIDPIN_MAP, "locate", "demo-map", "points.csv", "--format", name});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err.substr(0, 400);
+        std::string want = expected(points, m, k);
+        if (k == kind::gpx) {
+            // The header names the version; the waypoints follow it.
+            std::size_t at = r.out.find("<wpt ");
+            ASSERT_NE(at, std::string::npos);
+            want = r.out.substr(0, at) + want;
+            EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+        }
+        EXPECT_TRUE(r.out == want) << name << " " << first_difference(r.out, want);
+    }
+    // A pipe hands the input over in pieces of its own sizes.
+    outcome piped = mapt::run(dir.path, {"/bin/sh", "-c", std::string("cat points.csv | '") + GRIDPIN_MAP + "' locate demo-map -"});
+    ASSERT_EQ(piped.status, 0) << piped.err.substr(0, 400);
+    std::string want = expected(points, m, kind::csv);
+    EXPECT_TRUE(piped.out == want) << "pipe " << first_difference(piped.out, want);
+}
+
+}  // namespace
