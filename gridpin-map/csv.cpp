@@ -22,7 +22,9 @@ namespace {
 // The common record is looked at 32 bytes at once, in GCC's vector types,
 // which every target compiles (to its SIMD instructions where it has them).
 // The buffer holds that much more than it is ever filled to, so that a look
-// may reach past what was read; nothing found there is taken.
+// may reach past what was read; nothing found there is taken. Reads are of
+// a size that stays in the processor's cache until parsed, and the buffer's
+// pages are touched only as far as records reach.
 typedef char block __attribute__((vector_size(16)));
 typedef unsigned char ublock __attribute__((vector_size(16)));
 constexpr std::size_t look = 32;
@@ -70,7 +72,7 @@ masks look_at(const char* p) {
 }  // namespace
 
 csv_reader::csv_reader(int fd, std::string name)
-    : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record + look]()), cap_(2 * max_record) {
+    : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record + look]), cap_(2 * max_record) {
     // A pipe's own buffer, 64 KiB, would have the writer and this reader
     // take turns sixteen pages at a time; a larger one lets both run on.
 #ifdef F_SETPIPE_SZ
@@ -104,7 +106,6 @@ void csv_reader::fill() {
         pos_ = 0;
     }
     while (end_ < cap_) {
-        // A read at a time that stays in the processor's cache until parsed.
         ssize_t n = ::read(fd_, buf_.get() + end_, std::min(cap_ - end_, read_size));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
@@ -113,6 +114,8 @@ void csv_reader::fill() {
             return;
         }
         end_ += static_cast<std::size_t>(n);
+        // What a look past the end finds is known, if never taken.
+        std::memset(buf_.get() + end_, 0, look);
         // One read's worth is enough to go on with; the rest comes when needed.
         return;
     }

@@ -36,7 +36,7 @@ struct point_row {
 // One coordinate written out: its result line and its decimal degrees. Points
 // on one map share few distinct totals, so each is formatted once and kept.
 // What a located point reads comes first, in as few cache lines as can be.
-struct alignas(64) axis_text {
+struct axis_text {
     std::int64_t total;
     bool filled = false;
     bool from_total = false;  // d, m and s are the total's own
