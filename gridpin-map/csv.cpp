@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "outbuf.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,6 +101,7 @@ void csv_reader::too_long() const {
 }
 
 void csv_reader::fill() {
+    if (before_read_) before_read_->flush();
     if (pos_ > 0) {
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
         end_ -= pos_;

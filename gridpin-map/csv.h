@@ -9,6 +9,8 @@
 
 namespace gpmap {
 
+class outbuf;
+
 class csv_reader {
 public:
     static constexpr std::size_t kept_fields = 3;
@@ -36,6 +38,10 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // Output to a terminal goes out before each read, which may wait for
+    // the user: a result shows as soon as its line is typed.
+    void flush_before_reading(outbuf& out) { before_read_ = &out; }
+
     // Whether r is a header row of these three names, in any case.
     static bool is_header(const record& r, std::string_view a, std::string_view b, std::string_view c);
 
@@ -53,6 +59,7 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
     bool started_ = false;  // past a byte order mark
+    outbuf* before_read_ = nullptr;
     long line_ = 1;
     std::string unquoted_[kept_fields];  // quoted fields with doubled quotes
 };

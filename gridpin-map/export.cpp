@@ -52,11 +52,14 @@ public:
         return true;
     }
     long number() const { return number_; }
+    // Output to a terminal goes out before each read, which may wait.
+    void flush_before_reading(outbuf& out) { before_read_ = &out; }
 
 private:
     static constexpr std::size_t size = 1 << 16;
     bool fill() {
         if (ended_) return false;
+        if (before_read_) before_read_->flush();
         for (;;) {
             ssize_t n = ::read(fd_, buf_.get(), size);
             if (n < 0 && errno == EINTR) continue;
@@ -74,6 +77,7 @@ private:
     std::size_t pos_ = 0, end_ = 0;
     bool ended_ = false;
     long number_ = 0;
+    outbuf* before_read_ = nullptr;
 };
 
 // Takes a whole number from the front of s up to the next blank or the end.
@@ -127,6 +131,7 @@ int run_export(const export_options& o, outbuf& out) {
     input_file in(o.coordinates);
     const std::string& coord_file = in.name;
     text_lines lines(in.fd, coord_file);
+    if (out.interactive()) lines.flush_before_reading(out);
     // The records may come from many maps: PROJ chooses for each point.
     position_writer writer(out, o.output_format, true, o.position, nullptr, false);
     writer.begin();

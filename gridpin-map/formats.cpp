@@ -131,17 +131,18 @@ void point_writer::begin() {
                      "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
             break;
     }
-    out_.end_record();
 }
 
 void point_writer::row(const point_row& p) {
+    // Escaped, a byte of the name takes at most 6 ("&quot;", "\u001f");
+    // the rest of a row is far below the allowance.
+    out_.begin_record(6 * p.name.size() + p.date.size() + 1024);
     switch (format_) {
         case format::csv: csv_row(p); break;
         case format::geojson: geojson_row(p); break;
         case format::gpx: gpx_row(p); break;
     }
     first_ = false;
-    out_.end_record();
 }
 
 void point_writer::end() {
@@ -150,7 +151,6 @@ void point_writer::end() {
         case format::geojson: out_.put(first_ ? "]}\n" : "\n]}\n"); break;
         case format::gpx: out_.put("</gpx>\n"); break;
     }
-    out_.end_record();
     out_.flush();
 }
 

@@ -50,6 +50,7 @@ int run_locate(const locate_options& o, outbuf& out) {
 
     input_file in(o.input);
     csv_reader reader(in.fd, in.name);
+    if (out.interactive()) reader.flush_before_reading(out);
     geo_area area{};
     if (!o.position.datum.empty()) area = map_area(m, o.map);
     position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1));

@@ -67,7 +67,6 @@ int write_text(const std::string& text, int fd, const char* name) {
     try {
         outbuf out(fd, name);
         out.put(text);
-        out.end_record();
         out.flush();
     } catch (const failure& f) {
         report(f);
@@ -132,7 +131,7 @@ int run_to_file(const output_options& o, Run run) {
         out.flush();
     } catch (const failure&) {
         if (!o.all_or_nothing) {
-            out.flush_records();
+            out.flush();
             // The bad line's error is the one to see; a failed commit is told after it.
             if (!file.commit()) {
                 try {
@@ -294,7 +293,7 @@ int main(int argc, char** argv) {
                 return run(out);
             } catch (...) {
                 // Output up to the first bad line: every whole record before it.
-                out.flush_records();
+                out.flush();
                 throw;
             }
         }

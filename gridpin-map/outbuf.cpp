@@ -26,11 +26,11 @@ void write_all(int fd, const std::string& name, const char* p, std::size_t n) {
 }  // namespace
 
 outbuf::outbuf(int fd, std::string name, std::size_t size)
-    : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size), eager_(::isatty(fd) == 1) {}
+    : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size), interactive_(::isatty(fd) == 1) {}
 
 outbuf::outbuf(con::replacement& file, std::string name)
     : fd_(-1), file_(&file), name_(std::move(name)), buf_(new char[std::size_t{1} << 20]), size_(std::size_t{1} << 20),
-      eager_(false) {}
+      interactive_(false) {}
 
 void outbuf::write_out(const char* p, std::size_t n) {
     if (!file_) return write_all(fd_, name_, p, n);
@@ -39,19 +39,11 @@ void outbuf::write_out(const char* p, std::size_t n) {
 
 void outbuf::flush() {
     write_out(buf_.get(), used_);
-    used_ = whole_ = 0;
-}
-
-void outbuf::flush_records() {
-    if (!marked_) return flush();
-    write_out(buf_.get(), whole_);
-    std::memmove(buf_.get(), buf_.get() + whole_, used_ - whole_);
-    used_ -= whole_;
-    whole_ = 0;
+    used_ = 0;
 }
 
 void outbuf::make_room(std::size_t n) {
-    flush_records();
+    flush();
     if (size_ - used_ >= n) return;
     // One record larger than the buffer: it is held whole all the same.
     std::size_t size = std::max(2 * size_, used_ + n);

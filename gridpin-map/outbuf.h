@@ -18,10 +18,9 @@ namespace gpmap {
 
 class outbuf {
 public:
-    // name is how errors refer to the destination. Output to a terminal goes
-    // out at the end of each record; elsewhere in large writes, but only ever
-    // up to the end of a record, so that output stopped anywhere ends with a
-    // whole one.
+    // name is how errors refer to the destination. Output goes out in large
+    // writes, each ending with a whole record: a writer starts each record
+    // with begin_record, and what is held then is all whole.
     outbuf(int fd, std::string name, std::size_t size = std::size_t{1} << 20);
     // Output that becomes a file's new contents when the caller commits it.
     outbuf(con::replacement& file, std::string name);
@@ -41,18 +40,19 @@ public:
     }
     void put(char c) { *reserve(1) = c, ++used_; }
 
-    // Everything put so far is whole and may go out.
-    void end_record() {
-        whole_ = used_;
-        marked_ = true;
-        if (eager_) flush_records();
+    // A record of at most this many bytes follows: what is held goes out
+    // first if the record would not fit beside it, so that no write ends
+    // inside a record.
+    void begin_record(std::size_t most) {
+        if (size_ - used_ < most) make_room(most);
     }
 
     // Writes everything held; throws failure on a write error.
     void flush();
-    // Writes what is held up to the end of the last whole record (all of it
-    // for a writer that marks no records): what goes out before an error.
-    void flush_records();
+
+    // Whether the destination is a terminal, where output should go out
+    // before the program waits for more input.
+    bool interactive() const { return interactive_; }
 
     const std::string& name() const { return name_; }
 
@@ -66,9 +66,7 @@ private:
     std::unique_ptr<char[]> buf_;
     std::size_t size_;
     std::size_t used_ = 0;
-    std::size_t whole_ = 0;  // the end of the last whole record
-    bool marked_ = false;    // whether records are marked at all
-    bool eager_;
+    bool interactive_;
 };
 
 // Writes v in decimal at p and returns the end: at most 20 bytes.

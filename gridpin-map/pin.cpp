@@ -53,7 +53,6 @@ public:
             batches_ = std::make_unique<moved_batches<held>>(*t, interactive ? 1 : batch_points, batch_text,
                                                              [this](moved_batches<held>::batch& b) { deliver(b); });
         out_.put("name,south_mm,east_mm,on_map\n");
-        out_.end_record();
     }
     void add(std::string_view name, double longitude, double latitude, long line) {
         if (!batches_) return write(name, longitude, latitude);
@@ -95,6 +94,7 @@ private:
         // in arc-seconds are the boundary plus the distance times the ratio.
         double east = (-longitude * 3600 - m_.ELONT) / m_.RATLO;
         double south = (latitude * 3600 - m_.SLATT) / m_.RATLT;
+        out_.begin_record(2 * name.size() + 256);
         csv_field(out_, name);
         char* q = out_.reserve(2 * 48 + 9);
         *q++ = ',';
@@ -105,7 +105,6 @@ private:
                   within(std::llround(east * 10), width_tenths_);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         out_.commit(q + (on ? 6 : 7));
-        out_.end_record();
     }
     static bool within(std::int64_t tenths, std::int64_t edge) { return tenths >= 0 && tenths <= edge; }
 
@@ -126,6 +125,7 @@ int run_pin(const pin_options& o, outbuf& out) {
     }
     input_file in(o.input);
     csv_reader reader(in.fd, in.name);
+    if (out.interactive()) reader.flush_before_reading(out);
     pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1));
 
     auto bad = [&](long line, const std::string& problem) {

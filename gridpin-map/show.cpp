@@ -32,7 +32,6 @@ std::string num(float v) { return number_text(v); }
     va_end(ap);
     // Every line is short; one that is not is cut rather than lost.
     out.put(std::string_view(b, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof b - 1)));
-    out.end_record();
 }
 
 // What the arithmetic gives for one derived field, or why it cannot.
