@@ -1,6 +1,7 @@
 #include "angle.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace gpmap {
 
@@ -26,19 +27,37 @@ void skip_blanks(std::string_view& s) {
 // A run of digits with an optional fraction.
 bool take_number(std::string_view& s, double& v, bool& fraction) {
     std::size_t i = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    std::uint64_t digits = 0;  // all of them, as one whole number
+    int count = 0, decimals = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        if (count < 19) digits = digits * 10 + static_cast<unsigned>(s[i] - '0'), count += digits != 0;
+        ++i;
+    }
     std::size_t whole = i;
     fraction = false;
     if (i < s.size() && s[i] == '.') {
         ++i;
         std::size_t from = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (count < 19) digits = digits * 10 + static_cast<unsigned>(s[i] - '0'), count += digits != 0;
+            ++decimals;
+            ++i;
+        }
         if (i == from) return false;
         fraction = true;
     }
     if (whole == 0) return false;
-    auto r = std::from_chars(s.data(), s.data() + i, v);
-    if (r.ec != std::errc()) return false;
+    // Up to 15 significant digits and 22 decimals, the whole number and the
+    // power of ten are exact doubles, and their quotient, rounded once, is
+    // the correctly rounded value from_chars gives too, far more cheaply.
+    static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (count <= 15 && decimals <= 22) {
+        v = static_cast<double>(digits) / tens[decimals];
+    } else {
+        auto r = std::from_chars(s.data(), s.data() + i, v);
+        if (r.ec != std::errc()) return false;
+    }
     s.remove_prefix(i);
     return true;
 }
