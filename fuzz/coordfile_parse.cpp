@@ -16,6 +16,7 @@
 #include "commands.h"
 #include "csv.h"
 #include "failure.h"
+#include "outbuf.h"
 #include "text.h"
 
 namespace {
@@ -57,7 +58,12 @@ bool export_to(const char* path, gpmap::format f, int out) {
     if (ftruncate(out, 0) != 0 || lseek(out, 0, SEEK_SET) != 0 || dup2(out, STDOUT_FILENO) < 0) std::abort();
     bool taken = true;
     try {
-        if (gpmap::run_export(path, f) != gpmap::status_ok) fail("export ended with another status");
+        gpmap::export_options o;
+        o.coordinates = path;
+        o.output_format = f;
+        gpmap::outbuf buf(STDOUT_FILENO, "standard output");
+        if (gpmap::run_export(o, buf) != gpmap::status_ok) fail("export ended with another status");
+        buf.flush();
     } catch (const gpmap::failure& e) {
         if (e.status != gpmap::status_bad_data) fail("export refused the file with another status");
         taken = false;

@@ -1,6 +1,7 @@
 // gridpin-map's CSV reader over any bytes, arriving in pieces of any size,
 // against a plain RFC 4180 reading of the whole input at once: the same
 // records, fields and line numbers, and an error at the same record and line.
+// A leading byte order mark and lines of blanks are skipped.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,19 @@ reading reference(const std::string& s) {
         out.error_line = at;
         return out;
     };
+    // A leading byte order mark is no part of the first field.
+    if (s.compare(0, 3, "\xef\xbb\xbf") == 0) pos = 3;
     while (pos < n) {
+        // Lines of nothing but blanks are no records, but count as lines.
+        std::size_t q = pos;
+        while (q < n && (s[q] == ' ' || s[q] == '\t')) ++q;
+        if (q == n) break;
+        if (s[q] == '\r' && q + 1 < n && s[q + 1] == '\n') ++q;
+        if (s[q] == '\n') {
+            pos = q + 1;
+            ++line;
+            continue;
+        }
         record r;
         r.line = line;
         for (;;) {
