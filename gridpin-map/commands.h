@@ -30,6 +30,7 @@ struct locate_options {
 struct export_options {
     std::string coordinates;
     format output_format = format::csv;
+    bool strict = false;  // a point off its map, or a map that cannot be read, is an error
     position_options position;
 };
 

@@ -3,11 +3,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "commands.h"
 #include "failure.h"
 #include "inputfile.h"
+#include "mapfile.h"
+#include "maprecord.h"
 #include "positions.h"
 #include "text.h"
 #include "wholenumber.h"
@@ -125,6 +130,47 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
     return true;
 }
 
+// The maps the records name, read once each from the coordinate file's
+// folder, for telling points off their map.
+class record_maps {
+public:
+    explicit record_maps(const std::string& coordinates) {
+        auto slash = coordinates.rfind('/');
+        if (coordinates != "-" && slash != std::string::npos) folder_ = coordinates.substr(0, slash + 1);
+    }
+
+    struct bounds {
+        std::int64_t east, west, south, north;  // whole arc-seconds a truncated result can show
+    };
+    // The map's bounds; empty when it cannot be read as a map, and then
+    // unreadable says why, for the first record that names it only.
+    const std::optional<bounds>& named(const std::string& name, std::string& unreadable) {
+        auto found = maps_.find(name);
+        if (found != maps_.end()) {
+            unreadable.clear();
+            return found->second;
+        }
+        std::optional<bounds> b;
+        try {
+            loaded_map lm = read_map_file(folder_ + name);
+            const mapdata& m = lm.map;
+            if (lm.length != map_record_size) throw failure(status_bad_data, name, "not a 118-byte map record");
+            // Results are truncated toward zero: a point on the East or South
+            // margin may show the whole second below it.
+            b = bounds{static_cast<std::int64_t>(std::floor(m.ELONT)), static_cast<std::int64_t>(std::floor(m.WLONT)),
+                       static_cast<std::int64_t>(std::floor(m.SLATT)), static_cast<std::int64_t>(std::floor(m.NLATT))};
+            unreadable.clear();
+        } catch (const failure& f) {
+            unreadable = f.what();
+        }
+        return maps_.emplace(name, b).first->second;
+    }
+
+private:
+    std::string folder_;
+    std::map<std::string, std::optional<bounds>> maps_;
+};
+
 }  // namespace
 
 int run_export(const export_options& o, outbuf& out) {
@@ -136,7 +182,8 @@ int run_export(const export_options& o, outbuf& out) {
     position_writer writer(out, o.output_format, true, o.position, nullptr, false);
     writer.begin();
 
-    std::string line, name;
+    std::string line, name, map_name, unreadable;
+    record_maps maps(o.coordinates);
     // Points held for a batch go out before the error: output up to the
     // first bad line.
     auto bad = [&](long at, const std::string& problem) {
@@ -174,7 +221,10 @@ int run_export(const export_options& o, outbuf& out) {
                     name.clear();
                     cp437_to_utf8(s, name);
                     break;
-                case 2: ok = s.starts_with("Map-file: "); break;
+                case 2:
+                    ok = take(s, "Map-file: ");
+                    map_name = s;
+                    break;
                 case 3: ok = entered_date(s, iso); break;
                 case 4: ok = result_line(s, "West.", p.west_d, p.west_m, p.west_s); break;
                 case 5: ok = result_line(s, "North.", p.north_d, p.north_m, p.north_s); break;
@@ -190,6 +240,19 @@ int run_export(const export_options& o, outbuf& out) {
         p.date = iso;
         p.west_total = p.west_d * 3600 + p.west_m * 60 + p.west_s;
         p.north_total = p.north_d * 3600 + p.north_m * 60 + p.north_s;
+        const std::optional<record_maps::bounds>& b = maps.named(map_name, unreadable);
+        if (!unreadable.empty()) {
+            std::string why = "its map \"" + for_message(map_name) + "\" cannot be read (" + unreadable +
+                              "): no point of it is checked against the map";
+            if (o.strict) bad(start, why);
+            warn(coord_file, start, why);
+        }
+        if (b && (p.west_total < b->east || p.west_total > b->west || p.north_total < b->south ||
+                  p.north_total > b->north)) {
+            std::string where = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+            if (o.strict) bad(start, where);
+            warn(coord_file, start, where);
+        }
         // The record holds only the second: that is its position.
         writer.row(p, static_cast<double>(p.west_total), static_cast<double>(p.north_total), start);
     }

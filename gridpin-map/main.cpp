@@ -203,6 +203,8 @@ int main(int argc, char** argv) {
     exp->add_option("COORDFILE", ex.coordinates, "Coordinate file; - for standard input")->required();
     add_format(exp, export_format);
     add_output(exp, output, true);
+    exp->add_flag("--strict", ex.strict,
+                  "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
 

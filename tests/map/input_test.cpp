@@ -197,6 +197,33 @@ TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
     EXPECT_EQ(names_written(r.out, whole), (std::vector<std::string>{"corner", "far corner"}));
 }
 
+TEST_F(Input, ExportWarnsOfPointsOffTheMapTheirRecordNames) {
+    auto record = [](const std::string& name, const std::string& map, const std::string& west) {
+        return "\r\nLocation: " + name + "\r\nMap-file: " + map + "\r\nEntered: 2-14-1992\r\n" + west +
+               "\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    };
+    // The map is looked for beside the coordinate file.
+    std::filesystem::create_directory(dir / "maps");
+    write_file(dir / "maps/demo-map", read_file(EXAMPLE_MAP));
+    write_file(dir / "maps/coords", record("on", "demo-map", "73 degrees 0 minutes 0 seconds West.") +
+                                        record("east", "demo-map", "72 degrees 59 minutes 59 seconds West.") +
+                                        record("lost", "gone-map", "73 degrees 0 minutes 0 seconds West.") +
+                                        record("lost too", "gone-map", "73 degrees 0 minutes 0 seconds West."));
+    outcome r = gm({"export", "maps/coords"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "gridpin-map: maps/coords: line 7: warning: \"east\" is off its map \"demo-map\"\n"
+              "gridpin-map: maps/coords: line 13: warning: its map \"gone-map\" cannot be read (cannot open: No such "
+              "file or directory): no point of it is checked against the map\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;  // the header and every record
+
+    r = gm({"export", "maps/coords", "--strict"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: maps/coords: line 7: \"east\" is off its map \"demo-map\"\n");
+    EXPECT_EQ(r.out.find("east"), std::string::npos);
+    EXPECT_NE(r.out.find("\non,"), std::string::npos) << r.out;
+}
+
 TEST_F(Input, StandardInputIsDashForEveryCommand) {
     outcome file = gm({"show", "demo-map"});
     outcome piped = gm({"show", "-"}, read_file(EXAMPLE_MAP));
