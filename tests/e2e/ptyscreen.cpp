@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -277,7 +278,21 @@ void screen::make_terminal_nonblocking() {
     if (slave_ >= 0) fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
 }
 
+void screen::watch_output(const std::vector<std::string>& texts) {
+    watched_ = texts;
+    had_.assign(texts.size(), false);
+}
+
 void screen::feed(const char* bytes, std::size_t n) {
+    if (!watched_.empty()) {
+        tail_.append(bytes, n);
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < watched_.size(); ++i) {
+            if (!had_[i] && tail_.find(watched_[i]) != std::string::npos) had_[i] = true;
+            longest = std::max(longest, watched_[i].size());
+        }
+        if (tail_.size() >= longest) tail_.erase(0, tail_.size() - (longest > 0 ? longest - 1 : 0));
+    }
     vterm_input_write(vt_, bytes, n);
     char answer[256];
     std::size_t len;

@@ -84,6 +84,11 @@ public:
     pid_t pid() const { return pid_; }
     // Runs the emulator over whatever output has arrived, for up to this long.
     void pump(double seconds);
+    // Texts looked for in the program's output as it arrives, so that one
+    // drawn over before the screen is looked at still counts; whether text
+    // i has come so far.
+    void watch_output(const std::vector<std::string>& texts);
+    bool output_had(std::size_t i) const { return i < had_.size() && had_[i]; }
 
 private:
     bool wait_for(double seconds, bool (*check)(const screen&, const std::string&, int),
@@ -107,6 +112,9 @@ private:
     bool output_ended_ = false;
     bool err_ended_ = false;
     std::string err_;
+    std::vector<std::string> watched_;
+    std::vector<bool> had_;
+    std::string tail_;  // the output's last bytes, as much as a watched text could start in
 
 public:
     void set_cursor_visible(bool v) { visible_ = v; }  // from the emulator

@@ -183,6 +183,7 @@ std::vector<outcome> run_all(const std::vector<job>& jobs, int parallel) {
             close_on_exec_all();
             out[next_job].before = r.s->initial_modes();
             out[next_job].seen.assign(jobs[next_job].watch.size(), false);
+            r.s->watch_output(jobs[next_job].watch);
             active.push_back(std::move(r));
             ++next_job;
         }
@@ -194,7 +195,7 @@ std::vector<outcome> run_all(const std::vector<job>& jobs, int parallel) {
             if (!j.watch.empty()) {
                 std::string text = s.dump();
                 for (std::size_t w = 0; w < j.watch.size(); ++w)
-                    if (text.find(j.watch[w]) != std::string::npos) o.seen[w] = true;
+                    if (s.output_had(w) || text.find(j.watch[w]) != std::string::npos) o.seen[w] = true;
             }
             double t = now();
             if (!it->hung && t >= it->next) {
@@ -222,6 +223,8 @@ std::vector<outcome> run_all(const std::vector<job>& jobs, int parallel) {
             o.nonblocking_after = s.nonblocking_after_exit();
             o.screen = s.dump();
             o.err = s.stderr_text();
+            for (std::size_t w = 0; w < j.watch.size(); ++w)
+                if (s.output_had(w)) o.seen[w] = true;
             it = active.erase(it);  // a run still going is killed here
         }
         usleep(2000);
