@@ -123,7 +123,38 @@ void csv_reader::fill() {
     }
 }
 
+// The common record: its line feed within the first bytes, no quote and no
+// carriage return. One look finds its fields and tells whether its name is
+// plain; any other record takes the general way of parse.
+bool csv_reader::common(const char* p, const char* e, record& r) {
+    r.line = line_;
+    r.plain_first = false;
+    masks m = look_at(p);
+    if (m.lf == 0) return false;
+    auto len = static_cast<std::size_t>(__builtin_ctz(m.lf));
+    std::uint32_t in = (std::uint32_t{1} << len) - 1;
+    if (len >= static_cast<std::size_t>(e - p) || (m.odd & in) != 0) return false;
+    std::uint32_t commas = m.comma & in;
+    std::size_t from = 0;
+    r.fields = 0;
+    for (bool more = true; more; commas &= commas - 1) {
+        more = commas != 0;
+        std::size_t to = more ? static_cast<std::size_t>(__builtin_ctz(commas)) : len;
+        if (r.fields == 0) r.plain_first = (m.not_plain & ((std::uint32_t{1} << to) - 1)) == 0;
+        if (r.fields < kept_fields) r.field[r.fields] = std::string_view(p + from, to - from);
+        ++r.fields;
+        from = to + 1;
+    }
+    pos_ += len + 1;
+    ++line_;
+    return true;
+}
+
 bool csv_reader::next(record& r) {
+    // Nearly every record: neither the first, nor after a blank line.
+    const char* p = buf_.get() + pos_;
+    if (started_ && p < buf_.get() + end_ && static_cast<unsigned char>(*p) > ' ' && common(p, buf_.get() + end_, r))
+        return true;
     for (;;) {
         switch (parse(r)) {
             case outcome::done: return true;
@@ -169,31 +200,7 @@ csv_reader::outcome csv_reader::parse(record& r) {
         pos_ = static_cast<std::size_t>(p - buf_.get());
         ++line_;
     }
-    r.line = line_;
-    r.plain_first = false;
-    // The common record: its line feed within the first bytes, no quote and
-    // no carriage return. One look finds its fields and tells whether its
-    // name is plain; any other record takes the general way below.
-    if (masks m = look_at(p); m.lf != 0) {
-        auto len = static_cast<std::size_t>(__builtin_ctz(m.lf));
-        std::uint32_t in = (std::uint32_t{1} << len) - 1;
-        if (len < static_cast<std::size_t>(e - p) && (m.odd & in) == 0) {
-            std::uint32_t commas = m.comma & in;
-            std::size_t from = 0;
-            r.fields = 0;
-            for (bool more = true; more; commas &= commas - 1) {
-                more = commas != 0;
-                std::size_t to = more ? static_cast<std::size_t>(__builtin_ctz(commas)) : len;
-                if (r.fields == 0) r.plain_first = (m.not_plain & ((std::uint32_t{1} << to) - 1)) == 0;
-                if (r.fields < kept_fields) r.field[r.fields] = std::string_view(p + from, to - from);
-                ++r.fields;
-                from = to + 1;
-            }
-            pos_ += len + 1;
-            ++line_;
-            return outcome::done;
-        }
-    }
+    if (common(p, e, r)) return outcome::done;
     long line = line_;
     r.fields = 0;
     for (;;) {

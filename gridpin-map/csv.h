@@ -48,6 +48,7 @@ public:
 private:
     enum class outcome { done, more, end };
     outcome parse(record& r);
+    bool common(const char* p, const char* e, record& r);
     void fill();
     [[noreturn]] void malformed(long line, const std::string& problem) const;
     [[noreturn]] void too_long() const;

@@ -172,9 +172,20 @@ struct row_text {
         q += N - 1;
     }
     void ch(char c) { *q++ = c; }
+    // Short texts, as most names are, in two moves that may overlap.
     void bytes(std::string_view s) {
-        std::memcpy(q, s.data(), s.size());
-        q += s.size();
+        const char* from = s.data();
+        std::size_t n = s.size();
+        if (n >= 8 && n <= 16) {
+            std::memcpy(q, from, 8);
+            std::memcpy(q + n - 8, from + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(q, from, 4);
+            std::memcpy(q + n - 4, from + n - 4, 4);
+        } else {
+            std::memcpy(q, from, n);
+        }
+        q += n;
     }
     void line(const axis_text& t) {
         if (t.line_size <= 64)

@@ -29,7 +29,7 @@ outbuf::outbuf(int fd, std::string name, std::size_t size)
     : fd_(fd), name_(std::move(name)), buf_(new char[size]), size_(size), interactive_(::isatty(fd) == 1) {}
 
 outbuf::outbuf(con::replacement& file, std::string name)
-    : fd_(-1), file_(&file), name_(std::move(name)), buf_(new char[std::size_t{1} << 20]), size_(std::size_t{1} << 20),
+    : fd_(-1), file_(&file), name_(std::move(name)), buf_(new char[default_size]), size_(default_size),
       interactive_(false) {}
 
 void outbuf::write_out(const char* p, std::size_t n) {

@@ -18,10 +18,13 @@ namespace gpmap {
 
 class outbuf {
 public:
+    // Writes of this size leave what was written in the processor's cache
+    // for the next rows; larger ones make every row after them slower.
+    static constexpr std::size_t default_size = std::size_t{1} << 17;
     // name is how errors refer to the destination. Output goes out in large
     // writes, each ending with a whole record: a writer starts each record
     // with begin_record, and what is held then is all whole.
-    outbuf(int fd, std::string name, std::size_t size = std::size_t{1} << 20);
+    outbuf(int fd, std::string name, std::size_t size = default_size);
     // Output that becomes a file's new contents when the caller commits it.
     outbuf(con::replacement& file, std::string name);
     outbuf(const outbuf&) = delete;

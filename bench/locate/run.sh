@@ -79,17 +79,27 @@ t() {  # case, command...: appends "seconds KiB" to the case's times
     c=$1; shift
     "$timed" "$work/times/$c" "$@"
 }
+run_case() {
+    case $1 in
+        floor) t floor "$floor" "$map" "$work/points.csv" > /dev/null ;;
+        csv) t csv "$gm" locate "$map" "$work/points.csv" > /dev/null ;;
+        geojson) t geojson "$gm" locate "$map" "$work/points.csv" --format geojson > /dev/null ;;
+        gpx) t gpx "$gm" locate "$map" "$work/points.csv" --format gpx > /dev/null ;;
+        pipe) cat "$work/points.csv" | t pipe "$gm" locate "$map" - > /dev/null ;;
+        file) rm -f "$work/out.csv"; t file "$gm" locate "$map" "$work/points.csv" > "$work/out.csv" ;;
+        cat) rm -f "$work/out.csv"; t cat cat "$work/ref.csv" > "$work/out.csv" ;;
+        floor_file) rm -f "$work/out.csv"; t floor_file "$floor" "$map" "$work/points.csv" > "$work/out.csv" ;;
+    esac
+    rm -f "$work/out.csv"
+}
+# Each round starts one case further on, so that no case always follows the
+# same one.
 r=1
 while [ $r -le "$rounds" ]; do
-    t floor "$floor" "$map" "$work/points.csv" > /dev/null
-    t csv "$gm" locate "$map" "$work/points.csv" > /dev/null
-    t geojson "$gm" locate "$map" "$work/points.csv" --format geojson > /dev/null
-    t gpx "$gm" locate "$map" "$work/points.csv" --format gpx > /dev/null
-    cat "$work/points.csv" | t pipe "$gm" locate "$map" - > /dev/null
-    rm -f "$work/out.csv"; t file "$gm" locate "$map" "$work/points.csv" > "$work/out.csv"
-    rm -f "$work/out.csv"; t cat cat "$work/ref.csv" > "$work/out.csv"
-    rm -f "$work/out.csv"; t floor_file "$floor" "$map" "$work/points.csv" > "$work/out.csv"
-    rm -f "$work/out.csv"
+    set -- floor csv geojson gpx pipe file cat floor_file
+    k=$(( (r - 1) % $# ))
+    while [ $k -gt 0 ]; do x=$1; shift; set -- "$@" "$x"; k=$((k - 1)); done
+    for c in "$@"; do run_case "$c"; done
     if [ $r -le "$peer_rounds" ]; then
         if have mawk; then t mawk mawk "$mawk_prog" "$work/points.csv" > /dev/null; fi
         if have cct; then t cct $cct_cmd < "$work/points.xy" > /dev/null; fi
