@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ptyscreen.h"
 #include "run.h"
 
 namespace {
@@ -151,6 +152,36 @@ TEST_F(Gis, ALongInputIsMovedInOrderAndPinnedBack) {
         auto [s, e] = spread(i);
         ASSERT_EQ(back[i][0] + "," + back[i][1] + "," + back[i][2],
                   "p" + std::to_string(i) + "," + std::to_string(s) + ".0," + std::to_string(e) + ".0");
+    }
+}
+
+// On a terminal nothing waits for a batch: each typed point is answered as
+// its line ends.
+TEST_F(Gis, OnATerminalEachMovedPointIsAnsweredAtOnce) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string first, answer1, second, answer2;
+    };
+    const Case cases[] = {
+        {{"locate", "demo-map", "--datum", "NAD27"}, "A,1,1", "A,72 degrees 59 minutes 59 seconds West.", "B,275,200",
+         "B,73 degrees 3 minutes 43 seconds West."},
+        {{"pin", "demo-map", "--datum", "NAD27"}, "A,-73.062021721,43.062476342", "A,275.0,200.0,true",
+         "B,73 3 43 W,43 3 44 N", "B,273.9,199.8,true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        pty::launch l;
+        l.argv = {prog};
+        l.argv.insert(l.argv.end(), c.args.begin(), c.args.end());
+        l.cwd = dir.path;
+        pty::screen s(l);
+        ASSERT_TRUE(s.wait_text("name,", 5)) << s.dump();
+        s.send(c.first + "\r");
+        EXPECT_TRUE(s.wait_text(c.answer1, 5)) << s.dump();
+        s.send(c.second + "\r");
+        EXPECT_TRUE(s.wait_text(c.answer2, 5)) << s.dump();
+        s.send("\x04");
+        EXPECT_EQ(s.wait_exit(), 0) << s.dump();
     }
 }
 
