@@ -465,25 +465,35 @@ TEST(Kill, MakeForceAtAnyMomentLeavesTheOldMapOrTheNewAndNothingElse) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    auto start = [&](bool quiet) {
+        pid_t p = fork();
+        if (p == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            if (quiet) {
+                int null = open("/dev/null", O_RDWR);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return p;
+    };
+    // The kills fall over the whole length of a run, as long as it takes here.
+    auto t0 = std::chrono::steady_clock::now();
+    int st = 0;
+    waitpid(start(true), &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << rel::describe(st);
+    auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
     std::mt19937_64 rng(seed());
-    // A run takes some 20 milliseconds; the kills fall over all of it.
-    std::uniform_int_distribution<int> when_us(0, 30000);
+    std::uniform_int_distribution<long> when_us(0, run_us.count() * 6 / 5);
     constexpr int kills = 100;
     int killed = 0, left = 0;
     for (int k = 0; k < kills; ++k) {
         pty::write_file(dir + "/map", old_map);
-        pid_t p = fork();
-        if (p == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid_t p = start(true);
         usleep(static_cast<useconds_t>(when_us(rng)));
         kill(p, SIGKILL);
-        int st = 0;
         waitpid(p, &st, 0);
         if (WIFSIGNALED(st)) ++killed;
         else EXPECT_EQ(WEXITSTATUS(st), 0);
@@ -493,19 +503,16 @@ TEST(Kill, MakeForceAtAnyMomentLeavesTheOldMapOrTheNewAndNothingElse) {
         left += static_cast<int>(names.size()) - 1;
         if (names.size() > 1) {
             // The next run cleans up after the killed one.
-            pid_t q = fork();
-            if (q == 0) {
-                if (chdir(dir.c_str()) != 0) _exit(126);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            waitpid(q, &st, 0);
+            waitpid(start(false), &st, 0);
             EXPECT_EQ(rel::files_in(dir), std::vector<std::string>{"map"});
         }
     }
-    std::printf("%d of %d runs killed, %d temporary files left behind, removed by the next run\n", killed, kills,
-                left);
+    std::printf("a run takes %ld us; %d of %d runs killed, %d temporary files left behind, removed by the next run\n",
+                static_cast<long>(run_us.count()), killed, kills, left);
     EXPECT_GT(killed, kills / 4) << "the kills fell after the runs had ended";
+    // The new map has a name only between its naming and the rename: a
+    // temporary named from the start would be left by a kill far more often.
+    EXPECT_LE(left, kills / 20);
 }
 
 }  // namespace
