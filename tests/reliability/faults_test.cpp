@@ -479,12 +479,18 @@ TEST(Kill, MakeForceAtAnyMomentLeavesTheOldMapOrTheNewAndNothingElse) {
         }
         return p;
     };
-    // The kills fall over the whole length of a run, as long as it takes here.
-    auto t0 = std::chrono::steady_clock::now();
+    // The kills fall over the whole length of a run, as long as it takes
+    // here: the middle of five, the first of which loads the libraries.
     int st = 0;
-    waitpid(start(true), &st, 0);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << rel::describe(st);
-    auto run_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    std::vector<std::chrono::microseconds> took;
+    for (int i = 0; i < 5; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        waitpid(start(true), &st, 0);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << rel::describe(st);
+        took.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0));
+    }
+    std::sort(took.begin(), took.end());
+    auto run_us = took[2];
     std::mt19937_64 rng(seed());
     std::uniform_int_distribution<long> when_us(0, run_us.count() * 6 / 5);
     constexpr int kills = 100;
