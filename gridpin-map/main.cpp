@@ -270,8 +270,9 @@ int main(int argc, char** argv) {
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world})
         if (sub->parsed() && !sub->remaining().empty()) return extras_error(*sub);
 
-    if (locate->parsed() && lo.map == "-" && lo.input == "-")
-        return usage_error("locate: the map and the points cannot both be standard input");
+    if ((locate->parsed() && lo.map == "-" && lo.input == "-") || (pin_cmd->parsed() && pin.map == "-" && pin.input == "-"))
+        return usage_error(std::string(locate->parsed() ? "locate" : "pin") +
+                           ": the map and the points cannot both be standard input");
 
     if (output.all_or_nothing && to_standard_output(output))
         return usage_error("--all-or-nothing needs -o FILE: standard output cannot be taken back");

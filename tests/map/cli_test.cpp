@@ -468,6 +468,7 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         {{"locate", "demo-map", "--bogus"}, "gridpin-map: locate: no option \"--bogus\"; see gridpin-map help locate"},
         {{"locate", "demo-map", "a", "b"}, "gridpin-map: locate: an argument too many: \"b\""},
         {{"locate", "-", "-"}, "gridpin-map: locate: the map and the points cannot both be standard input"},
+        {{"pin", "-"}, "gridpin-map: pin: the map and the points cannot both be standard input"},
         {{"show"}, "gridpin-map: FILE is required"},
         {{"locate", "demo-map", "--format", "kml"}, "gridpin-map: --format: kml not in {csv,geojson,gpx}"},
         // Outside text in a message cannot drive the terminal.
