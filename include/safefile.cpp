@@ -229,6 +229,10 @@ bool replacement::start_temp() {
             errno == ENOSPC)
             return false;
     }
+    return start_named_temp();
+}
+
+bool replacement::start_named_temp() {
     for (unsigned n = 0; n < 100; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, ".%ld.%u", static_cast<long>(::getpid()), n);
@@ -259,6 +263,38 @@ bool replacement::name_temp() {
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// Where the unnamed file cannot be given a name after all, its contents,
+// mode and group go to a named one instead.
+bool replacement::to_named_temp() {
+    int unnamed = fd_;
+    fd_ = -1;
+    unnamed_ = false;
+    struct stat st;
+    bool ok = ::fstat(unnamed, &st) == 0 && start_named_temp();
+    char buf[65536];
+    for (off_t at = 0; ok;) {
+        ssize_t r = ::pread(unnamed, buf, sizeof buf, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        ok = write_all(fd_, buf, static_cast<std::size_t>(r));
+        at += r;
+    }
+    int e = errno;
+    ::close(unnamed);
+    if (ok && way_ == way::renamed) {
+        struct stat now;
+        ok = ::fstat(fd_, &now) == 0 &&
+             (now.st_gid == st.st_gid || ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) == 0);
+        e = errno;
+    }
+    ok = ok && ::fchmod(fd_, st.st_mode & 07777) == 0 && ::fsync(fd_) == 0;
+    if (!ok) errno = e ? e : errno;
+    return ok;
 }
 
 bool replacement::write(const void* bytes, std::size_t n) {
@@ -318,16 +354,17 @@ bool replacement::commit_new() {
     if (::fsync(fd_) != 0) return fail("cannot flush to disk", errno);
 
     if (way_ == way::fresh) {
+        bool named = false;
         if (unnamed_) {
             // Named once, where it belongs, and only if the name is still free.
             char self[64];
             std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-            if (::linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-                int e = errno;
-                return e == EEXIST ? fail("already exists", EEXIST) : fail("cannot create", e);
-            }
+            named = ::linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!named && errno == EEXIST) return fail("already exists", EEXIST);
+            if (!named && !to_named_temp()) return fail("cannot create", errno);
             unnamed_ = false;
-        } else {
+        }
+        if (!named) {
             int r = ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
             bool linked = false;
             if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -343,7 +380,7 @@ bool replacement::commit_new() {
             temp_.clear();
         }
     } else {
-        if (unnamed_ && !name_temp()) return fail("cannot create a new file beside it", errno);
+        if (unnamed_ && !name_temp() && !to_named_temp()) return fail("cannot create a new file beside it", errno);
         // Whatever took the old file's place while this was written is not
         // ours to replace.
         struct stat now;

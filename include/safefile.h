@@ -60,7 +60,9 @@ private:
     enum class way { none, fresh, renamed, in_place };
     bool fail(const char* what, int code);
     bool start_temp();
+    bool start_named_temp();
     bool name_temp();
+    bool to_named_temp();
     bool commit_in_place();
     bool commit_new();
 

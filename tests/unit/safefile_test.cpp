@@ -7,15 +7,20 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "safefile.h"
 
 extern "C" ssize_t __real_write(int fd, const void* p, size_t n);
 extern "C" ssize_t __real_pwrite(int fd, const void* p, size_t n, off_t at);
+extern "C" int __real_linkat(int from_dir, const char* from, int to_dir, const char* to, int flags);
 
 namespace {
 
@@ -23,8 +28,17 @@ namespace {
 std::function<ssize_t(int call, int fd, const void* p, size_t n)> on_write;
 std::function<ssize_t(int call, int fd, const void* p, size_t n, off_t at)> on_pwrite;
 int write_calls, pwrite_calls;
+bool no_names_through_proc;  // naming an unnamed file fails, as where /proc is not what it seems
 
 }  // namespace
+
+extern "C" int __wrap_linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+    if (no_names_through_proc && std::strncmp(from, "/proc/self/fd/", 14) == 0) {
+        errno = EPERM;
+        return -1;
+    }
+    return __real_linkat(from_dir, from, to_dir, to, flags);
+}
 
 extern "C" ssize_t __wrap_write(int fd, const void* p, size_t n) {
     ++write_calls;
@@ -66,6 +80,7 @@ protected:
     void TearDown() override {
         on_write = nullptr;
         on_pwrite = nullptr;
+        no_names_through_proc = false;
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -198,6 +213,32 @@ TEST_F(SafeFile, AFileWithItsOwnAttributesStaysTheSameFile) {
     char note[8] = {};
     EXPECT_EQ(getxattr(path.c_str(), "user.note", note, sizeof note), 4);
     EXPECT_STREQ(note, "mine");
+}
+
+// An unnamed new file that cannot be given a name is copied to a named one,
+// which then takes the file's place: the save still happens, with the mode
+// it should have, and nothing is left beside it.
+TEST_F(SafeFile, AnUnnamedFileThatCannotBeNamedFallsBackToANamedOne) {
+    no_names_through_proc = true;
+    std::string fresh(118, 'n');
+    std::string made = dir + "/new-map", kept = dir + "/old-map";
+    put(kept, "old");
+    chmod(kept.c_str(), 0640);
+    mode_t mask = umask(022);
+    EXPECT_TRUE(con::write_whole_file(made.c_str(), fresh.data(), fresh.size(), con::existing::refuse));
+    EXPECT_TRUE(con::write_whole_file(kept.c_str(), fresh.data(), fresh.size(), con::existing::replace));
+    umask(mask);
+    EXPECT_EQ(read_all(made), fresh);
+    EXPECT_EQ(read_all(kept), fresh);
+    struct stat st {};
+    stat(made.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    stat(kept.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"new-map", "old-map"}));
 }
 
 }  // namespace
