@@ -32,6 +32,33 @@ std::string picture(const pty::screen& s) {
     return s.dump() + "cursor " + std::to_string(s.cursor_col()) + "," + std::to_string(s.cursor_row()) + "\n";
 }
 
+// The picture once the screen has stood still for a moment, so that a slow
+// machine's late drawing is in it.
+std::string settled(pty::screen& s) {
+    std::string last = picture(s);
+    for (int i = 0; i < 100; ++i) {
+        s.pump(0.1);
+        std::string now = picture(s);
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+// Whether the screen comes to show want, within ten seconds.
+bool reaches(pty::screen& s, const std::string& want) {
+    for (int i = 0; i < 100; ++i) {
+        if (picture(s) == want) return true;
+        s.pump(0.1);
+    }
+    return picture(s) == want;
+}
+
+// Whether the coordinate file holds the pasted point's record.
+bool stored(const std::string& path) {
+    return pty::read_file(path).find("\r\nLocation: Mill pond\r\n") != std::string::npos;
+}
+
 // Every row of a box from its top row to its bottom row has both borders.
 void expect_box_whole(const pty::screen& s, int x, int y, int l, int h) {
     EXPECT_EQ(s.at(x, y).text, "╔") << s.dump();
@@ -65,7 +92,7 @@ TEST(Entries, Gridpin2PastedAnswersLandAtTheirPrompts) {
     pty::screen slow(gridpin2());
     longitudes_slowly(slow, answers);
     ASSERT_TRUE(slow.wait_row(15, "Hit Enter")) << slow.dump();
-    slow.pump(0.2);
+    const std::string slow_picture = settled(slow);
     EXPECT_EQ(slow.row(3), "Enter degrees:73");
     EXPECT_EQ(slow.row(5), "Enter seconds:0");
     EXPECT_EQ(slow.row(8), "Western Longitude");
@@ -77,8 +104,7 @@ TEST(Entries, Gridpin2PastedAnswersLandAtTheirPrompts) {
         ASSERT_TRUE(fast.wait_row(over_title ? 11 : 3, over_title ? "GRIDPIN" : "Enter degrees:")) << fast.dump();
         fast.send(all);
         ASSERT_TRUE(fast.wait_row(15, "Hit Enter")) << fast.dump();
-        fast.pump(0.2);
-        EXPECT_EQ(picture(fast), picture(slow));
+        EXPECT_TRUE(reaches(fast, slow_picture)) << picture(fast) << "wanted:\n" << slow_picture;
         // The run goes on from there as any other.
         fast.send("\r");
         ASSERT_TRUE(fast.wait_row_is(1, "Northern Latitude")) << fast.dump();
@@ -117,14 +143,13 @@ TEST(Entries, Gridpin3demoPastedAnswersLandAtTheirPrompts) {
             }
         }
         ASSERT_TRUE(s.wait_row(11, "any key to re-enter.")) << s.dump();
-        s.pump(0.2);
+        if (slow_location.empty()) slow_location = settled(s);
+        EXPECT_TRUE(reaches(s, slow_location)) << picture(s) << "wanted:\n" << slow_location;
         EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: Mill pond"));
         EXPECT_EQ(s.row(5), box_row(2, 44, 5, ""));
         EXPECT_EQ(s.row(7), box_row(2, 44, 5, "Distance from South margin: 275"));
         EXPECT_EQ(s.row(8), box_row(2, 44, 5, "Distance from East margin: 200"));
         expect_box_whole(s, 2, 2, 44, 9);
-        if (slow_location.empty()) slow_location = picture(s);
-        EXPECT_EQ(picture(s), slow_location);
 
         s.send("\r");
         g3::result_screen(s, "Mill pond");
@@ -138,13 +163,15 @@ TEST(Entries, Gridpin3demoPastedAnswersLandAtTheirPrompts) {
             ASSERT_TRUE(s.wait_row(15, "to store data in: coords.")) << s.dump();
             s.send("\r");
         }
+        // The result screen looks the same before the pasted keys are taken
+        // as after: the stored record tells that they were.
+        for (int i = 0; i < 100 && !stored(r.dir + "/coords"); ++i) s.pump(0.1);
+        EXPECT_TRUE(stored(r.dir + "/coords")) << s.dump();
         ASSERT_TRUE(s.wait_row_is(15, box_row(2, 60, 5, ""))) << s.dump();
         ASSERT_TRUE(s.wait_row(13, "\"F\" to file")) << s.dump();
-        s.pump(0.2);
+        if (slow_result.empty()) slow_result = settled(s);
+        EXPECT_TRUE(reaches(s, slow_result)) << picture(s) << "wanted:\n" << slow_result;
         expect_box_whole(s, 2, 2, 60, 17);
-        if (slow_result.empty()) slow_result = picture(s);
-        EXPECT_EQ(picture(s), slow_result);
-        EXPECT_NE(pty::read_file(r.dir + "/coords").find("\r\nLocation: Mill pond\r\n"), std::string::npos);
     }
 }
 
