@@ -166,6 +166,10 @@ bool replacement::open(const char* path, existing policy) {
     policy_ = policy;
     struct stat st;
     if (policy == existing::refuse && ::lstat(path, &st) == 0) return fail("already exists", EEXIST);
+    // What the links lead to, as the system sees it: a link such as
+    // /dev/stdout may lead to a pipe that has no name to follow.
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", 0);
     if (!resolve(path, target_)) return fail("cannot follow its links", errno);
     dir_ = folder_of(target_);
     base_ = name_of(target_);
