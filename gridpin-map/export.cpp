@@ -38,6 +38,17 @@ public:
                 number_ += any;
                 return any;
             }
+            // The run of ordinary bytes up to the next of the three, at once.
+            std::size_t from = pos_;
+            while (pos_ < end_ && buf_[pos_] != '\n' && buf_[pos_] != '\r' && buf_[pos_] != '\x1a') ++pos_;
+            if (pos_ > from) {
+                any = true;
+                if (line.size() + (pos_ - from) > max_line)
+                    throw failure(status_bad_data, name_,
+                                  "line " + std::to_string(number_ + 1) + ": longer than any coordinate file line");
+                line.append(buf_.get() + from, pos_ - from);
+            }
+            if (pos_ == end_) continue;
             char c = buf_[pos_++];
             if (c == '\r') continue;
             if (c == '\x1a') {
@@ -47,11 +58,7 @@ public:
                 return any;
             }
             any = true;
-            if (c == '\n') break;
-            if (line.size() == max_line)
-                throw failure(status_bad_data, name_,
-                              "line " + std::to_string(number_ + 1) + ": longer than any coordinate file line");
-            line.push_back(c);
+            break;  // the line feed
         }
         ++number_;
         return true;
