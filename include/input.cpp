@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -48,6 +49,11 @@ constexpr int escape_wait_ms = 50;
 void (*end_hook)() = nullptr;
 
 [[noreturn]] void end_of_input() {
+    // A hang-up now is this same ending: its handler must not say so too.
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hangup, nullptr);
     term::restore();  // pending output first
     if (end_hook) end_hook();  // it does not return; if it did, the ending below still holds
     std::fprintf(stderr, "%s: end of input\n", program);
