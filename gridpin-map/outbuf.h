@@ -18,9 +18,10 @@ namespace gpmap {
 
 class outbuf {
 public:
-    // Writes of this size leave what was written in the processor's cache
-    // for the next rows; larger ones make every row after them slower.
-    static constexpr std::size_t default_size = std::size_t{1} << 17;
+    // Each write to a file has a fixed cost in the kernel, and what is
+    // written is pushed out of the processor's cache: half a MiB a write
+    // cost the least of both, measured.
+    static constexpr std::size_t default_size = std::size_t{1} << 19;
     // name is how errors refer to the destination. Output goes out in large
     // writes, each ending with a whole record: a writer starts each record
     // with begin_record, and what is held then is all whole.
