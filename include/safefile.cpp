@@ -73,6 +73,17 @@ bool has_own_attributes(const std::string& path) {
     return false;
 }
 
+// A file mounted over its name, as a container is given a single file,
+// cannot be renamed over: the rename fails however writable the file is.
+bool mounted_on_its_own(const std::string& path, const struct stat& st, const std::string& dir) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &sx) == 0 &&
+        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return true;
+    struct stat d;  // a kernel that does not tell still shows another file system
+    return ::stat(dir.c_str(), &d) == 0 && d.st_dev != st.st_dev;
+}
+
 bool may(const std::string& path, int what) { return ::faccessat(AT_FDCWD, path.c_str(), what, AT_EACCESS) == 0; }
 
 // A temporary of ours is ".NAME.PID.N": its maker can be told alive or gone.
@@ -195,9 +206,11 @@ bool replacement::open(const char* path, existing policy) {
 
     // A new file in its place keeps all the user had only when the old one
     // was theirs alone and writable by them: the owner, the links, access
-    // lists and any refusal to be written would otherwise be lost.
+    // lists and any refusal to be written would otherwise be lost, and a
+    // file mounted on its name could not be replaced at all.
     bool theirs = old_.st_uid == ::geteuid() && old_.st_nlink == 1 && may(target_, W_OK) &&
-                  may(dir_, W_OK | X_OK) && !has_own_attributes(target_);
+                  may(dir_, W_OK | X_OK) && !has_own_attributes(target_) &&
+                  !mounted_on_its_own(target_, old_, dir_);
     if (theirs) {
         remove_strays(dir_, base_);
         if (start_temp()) {

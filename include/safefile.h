@@ -28,10 +28,10 @@ enum class existing { refuse, replace };
 // A file the user owns alone, in a folder they may write, is replaced by a
 // new one named only once it is whole and on disk. Any other writable file
 // (another user's in a shared folder, one with several links or an access
-// list, one in a folder the user may not write) is written over in place in
-// one write at commit, so that it stays the same file; should that write
-// fail, its old bytes are put back. In that case the new contents are held
-// in memory until the commit.
+// list, one in a folder the user may not write, one mounted on its name) is
+// written over in place in one write at commit, so that it stays the same
+// file; should that write fail, its old bytes are put back. In that case
+// the new contents are held in memory until the commit.
 class replacement {
 public:
     replacement() = default;

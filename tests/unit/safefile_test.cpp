@@ -3,7 +3,10 @@
 // and let another program write to the file in that very moment.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -239,6 +242,32 @@ TEST_F(SafeFile, AnUnnamedFileThatCannotBeNamedFallsBackToANamedOne) {
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"new-map", "old-map"}));
+}
+
+// A file mounted on its own name, as a container is given one file, takes
+// the save in place: a rename over it could never succeed.
+TEST_F(SafeFile, AFileMountedOnItsNameIsWrittenInPlace) {
+    std::string outside = dir + "/outside", path = dir + "/map";
+    put(outside, "old");
+    put(path, "covered");
+    const std::string fresh(118, 'n');
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A mount of this child's own, gone with it.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(outside.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        bool ok = con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace);
+        _exit(ok && read_all(path) == fresh ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mounts of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_all(outside), fresh);
+    EXPECT_EQ(read_all(path), "covered");
 }
 
 }  // namespace
