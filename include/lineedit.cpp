@@ -22,16 +22,25 @@ void go(const line& l, std::size_t i) {
     if (now.col != p.col || now.row != p.row) out::move_to(p.col, p.row);
 }
 
+// The cells of characters from up to to: the text's, blanks past its end.
+// Each row's part is put on its row, so that a window wider than the screen,
+// which does not wrap at column 80, shows the same.
 void show(const line& l, std::size_t from, std::size_t to) {
-    out::glyphs(reinterpret_cast<const char*>(l.text + from), to - from);
+    for (std::size_t i = from; i < to;) {
+        std::size_t n = static_cast<std::size_t>(columns - cell(l, i).col + 1);
+        if (n > to - i) n = to - i;
+        go(l, i);
+        std::size_t shown = i < l.len ? (l.len - i < n ? l.len - i : n) : 0;
+        out::glyphs(reinterpret_cast<const char*>(l.text + i), shown);
+        for (std::size_t k = shown; k < n; ++k) out::raw(" ", 1);
+        i += n;
+    }
 }
 
 // Redraws the text from i on, blanks the cells of `gone` characters that
 // were after it, and puts the cursor back.
 void redraw(line& l, std::size_t i, std::size_t gone) {
-    go(l, i);
-    show(l, i, l.len);
-    for (std::size_t k = 0; k < gone; ++k) out::raw(" ", 1);
+    show(l, i, l.len + gone);
     go(l, l.cur);
 }
 
@@ -69,7 +78,6 @@ void insert(line& l, unsigned char c) {
     l.text[l.cur] = c;
     ++l.len;
     if (++l.cur == l.len) {
-        go(l, l.cur - 1);
         show(l, l.cur - 1, l.cur);
     } else {
         redraw(l, l.cur - 1, 0);

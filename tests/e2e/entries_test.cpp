@@ -228,19 +228,31 @@ TEST(Entries, AFullFieldRingsTheBellAndTakesNoMore) {
 
 TEST(Entries, ANumberLongerThanItsRowWrapsAndEditsAcrossTheWrap) {
     // gridpin2's numbers take 79 characters, more than "Enter degrees:"
-    // leaves on its row; the 80th rings the bell.
-    pty::screen s(gridpin2());
-    ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:")) << s.dump();
-    s.send(repeat("0", 66) + "2" + left + left + "\x7f");
-    ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:" + repeat("0", 65) + "2")) << s.dump();
-    EXPECT_EQ(s.row(4), "");
-    s.send(end + repeat("3", 14));
-    ASSERT_TRUE(s.wait_row_is(4, repeat("3", 13))) << s.dump();
-    EXPECT_EQ(s.bells(), 1);
-    s.send("\r");
-    ASSERT_TRUE(s.wait_row_is(5, "Enter minutes:")) << s.dump();
-    EXPECT_EQ(s.row(3), "Enter degrees:" + repeat("0", 65) + "2");
-    EXPECT_EQ(s.row(4), repeat("3", 13));
+    // leaves on its row; the 80th rings the bell. A window wider than the
+    // screen shows the same rows: the text wraps at column 80 all the same.
+    for (int cols : {80, 120}) {
+        SCOPED_TRACE(cols);
+        pty::launch how = gridpin2();
+        how.cols = cols;
+        pty::screen s(how);
+        ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:")) << s.dump();
+        s.send(repeat("0", 66) + "2" + left + left + "\x7f");
+        ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:" + repeat("0", 65) + "2")) << s.dump();
+        s.pump(0.2);
+        EXPECT_EQ(s.row(4), "");
+        s.send(end + repeat("3", 14));
+        ASSERT_TRUE(s.wait_row_is(4, repeat("3", 13))) << s.dump();
+        EXPECT_EQ(s.bells(), 1);
+        // Erased across the wrap, and typed again.
+        s.send("\x15");
+        ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:")) << s.dump();
+        s.pump(0.2);
+        EXPECT_EQ(s.row(4), "");
+        s.send(repeat("0", 65) + "2" + repeat("3", 13) + "\r");
+        ASSERT_TRUE(s.wait_row_is(5, "Enter minutes:")) << s.dump();
+        EXPECT_EQ(s.row(3), "Enter degrees:" + repeat("0", 65) + "2");
+        EXPECT_EQ(s.row(4), repeat("3", 13));
+    }
 }
 
 TEST(Entries, ControlCharactersAreNeverStored) {
