@@ -272,25 +272,35 @@ void modes_are_set(const pty::screen& s, const wait_point& w) {
     }
 }
 
+// Runs to the wait, sends sig there and expects the program to die of it
+// with the user's modes and a visible cursor, and the files whole.
+void killed_at(const wait_point& w, const rel::fixture& f, int sig, bool cursor_hidden_there) {
+    pty::screen s(f.how);
+    termios before = s.initial_modes();
+    w.reach(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    s.pump(0.1);
+    modes_are_set(s, w);
+    if (cursor_hidden_there) {
+        ASSERT_FALSE(s.cursor_visible());
+    }
+    kill(s.pid(), sig);
+    int st = s.wait_exit(20);
+    ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
+    EXPECT_EQ(WTERMSIG(st), sig);
+    EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+    EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+    EXPECT_TRUE(s.cursor_visible());
+    files_kept(f);
+}
+
 TEST(Signals, EndingSignalsAtEveryWaitGiveTheTerminalBack) {
     for (const wait_point& w : wait_points()) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             SCOPED_TRACE(std::string(w.what) + ", " + strsignal(sig));
             rel::fixture f = fixture_for(w);
-            pty::screen s(f.how);
-            termios before = s.initial_modes();
-            w.reach(s);
+            killed_at(w, f, sig, false);
             if (HasFatalFailure()) return;
-            s.pump(0.1);
-            modes_are_set(s, w);
-            kill(s.pid(), sig);
-            int st = s.wait_exit(20);
-            ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
-            EXPECT_EQ(WTERMSIG(st), sig);
-            EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
-            EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
-            EXPECT_TRUE(s.cursor_visible());
-            files_kept(f);
         }
     }
 }
@@ -303,21 +313,8 @@ TEST(Signals, EveryEndingSignalAtAKeyReadGivesTheTerminalBack) {
                     SIGVTALRM, SIGPROF, SIGSYS}) {
         SCOPED_TRACE(strsignal(sig));
         rel::fixture f = fixture_for(key_read);
-        pty::screen s(f.how);
-        termios before = s.initial_modes();
-        key_read.reach(s);
+        killed_at(key_read, f, sig, true);
         if (HasFatalFailure()) return;
-        s.pump(0.1);
-        modes_are_set(s, key_read);
-        ASSERT_FALSE(s.cursor_visible());
-        kill(s.pid(), sig);
-        int st = s.wait_exit(20);
-        ASSERT_TRUE(WIFSIGNALED(st)) << rel::describe(st);
-        EXPECT_EQ(WTERMSIG(st), sig);
-        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
-        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
-        EXPECT_TRUE(s.cursor_visible());
-        files_kept(f);
     }
 }
 
