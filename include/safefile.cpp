@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -33,8 +35,18 @@ std::string name_of(const std::string& path) {
 
 // Follows symbolic links from path to the name of the file they lead to,
 // as opening it would, also when that file is not there yet.
-bool resolve(const char* path, std::string& out) {
+// Whether the link at path is one of the system's own (/proc/self/fd/1,
+// reached also as /dev/stdout or /dev/fd/1): its text names a file that is
+// already open, perhaps for appending, which a new file in its place or a
+// write from its start would wipe.
+bool links_an_open_file(const std::string& path) {
+    struct statfs fs;
+    return ::statfs(folder_of(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+bool resolve(const char* path, std::string& out, bool& open_file) {
     std::string p = path;
+    open_file = false;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (::lstat(p.c_str(), &st) != 0) {
@@ -44,6 +56,10 @@ bool resolve(const char* path, std::string& out) {
         }
         if (!S_ISLNK(st.st_mode)) {
             out = p;
+            return true;
+        }
+        if (links_an_open_file(p)) {
+            open_file = true;
             return true;
         }
         char link[PATH_MAX];
@@ -181,7 +197,9 @@ bool replacement::open(const char* path, existing policy) {
     // /dev/stdout may lead to a pipe that has no name to follow.
     if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", 0);
-    if (!resolve(path, target_)) return fail("cannot follow its links", errno);
+    bool open_file = false;
+    if (!resolve(path, target_, open_file)) return fail("cannot follow its links", errno);
+    if (open_file) return fail("leads to a file already open, not to a file's name", 0);
     dir_ = folder_of(target_);
     base_ = name_of(target_);
     if (base_.empty() || base_ == "." || base_ == "..") return fail("is a folder", EISDIR);

@@ -201,6 +201,25 @@ TEST_F(SafeFile, AFileWrittenInPlaceGetsItsOldBytesBackWhenTheWriteFails) {
 
 // What a new file would lose keeps the old one: a user's own attribute
 // stays because the file is written over in place.
+// A name that leads to a file through an open descriptor (gridpin-map
+// -o /dev/stdout with its output appended to a log) is refused: a new file
+// or a write from its start would wipe what the log held.
+TEST_F(SafeFile, ANameThroughAnOpenDescriptorIsRefusedAndTheFileKept) {
+    std::string path = dir + "/log";
+    put(path, kOld);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::string n = std::to_string(fd);
+    for (const std::string& name : {"/proc/self/fd/" + n, "/dev/fd/" + n}) {
+        SCOPED_TRACE(name);
+        con::file_error why;
+        EXPECT_FALSE(con::write_whole_file(name.c_str(), kOurs.data(), kOurs.size(), con::existing::replace, &why));
+        EXPECT_STREQ(why.what, "leads to a file already open, not to a file's name");
+        EXPECT_EQ(read_all(path), kOld);
+    }
+    close(fd);
+}
+
 TEST_F(SafeFile, AFileWithItsOwnAttributesStaysTheSameFile) {
     std::string path = dir + "/map";
     put(path, "old");
