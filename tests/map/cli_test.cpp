@@ -41,16 +41,7 @@ std::string patched(std::string record, std::size_t offset, const char (&le)[5])
 
 constexpr std::size_t RATLO_at = 62, CMW_at = 30;
 
-class Map : public ::testing::Test {
-protected:
-    mapt::temp_dir dir;
-    std::string map = dir / "demo-map";
-    void SetUp() override { write_file(map, read_file(EXAMPLE_MAP)); }
-    outcome gm(std::vector<std::string> args, const std::string& input = "") {
-        args.insert(args.begin(), prog);
-        return mapt::run(dir.path, args, input);
-    }
-};
+class Map : public mapt::on_example_map {};
 
 // make
 

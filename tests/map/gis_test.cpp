@@ -56,15 +56,8 @@ std::string points_csv() {
     return csv;
 }
 
-class Gis : public ::testing::Test {
+class Gis : public mapt::on_example_map {
 protected:
-    mapt::temp_dir dir;
-    std::string map = dir / "demo-map";
-    void SetUp() override { write_file(map, read_file(EXAMPLE_MAP)); }
-    outcome gm(std::vector<std::string> args, const std::string& input = "") {
-        args.insert(args.begin(), prog);
-        return mapt::run(dir.path, args, input);
-    }
     // cs2cs on "longitude latitude" pairs, giving them back in that order.
     std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to,
                                                  const std::vector<std::pair<double, double>>& lonlat) {

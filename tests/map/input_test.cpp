@@ -20,15 +20,7 @@ using mapt::write_file;
 const std::string prog = GRIDPIN_MAP;
 const std::string header = "name,west,north,longitude,latitude\n";
 
-class Input : public ::testing::Test {
-protected:
-    mapt::temp_dir dir;
-    void SetUp() override { write_file(dir / "demo-map", read_file(EXAMPLE_MAP)); }
-    outcome gm(std::vector<std::string> args, const std::string& input = "") {
-        args.insert(args.begin(), prog);
-        return mapt::run(dir.path, args, input);
-    }
-};
+class Input : public mapt::on_example_map {};
 
 // The name field of each output line after the header, and whether every
 // line is whole: five fields and a line end.

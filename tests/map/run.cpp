@@ -54,4 +54,11 @@ temp_dir::~temp_dir() {
     std::filesystem::remove_all(path, ec);
 }
 
+void on_example_map::SetUp() { write_file(map, read_file(EXAMPLE_MAP)); }
+
+outcome on_example_map::gm(std::vector<std::string> args, const std::string& input) {
+    args.insert(args.begin(), GRIDPIN_MAP);
+    return run(dir.path, args, input);
+}
+
 }  // namespace mapt

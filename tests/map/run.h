@@ -1,6 +1,8 @@
 #pragma once
 // Runs gridpin-map (or another program) in a folder of its own and collects
 // what it did.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ struct temp_dir {
     temp_dir& operator=(const temp_dir&) = delete;
     std::string path;
     std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// A folder of its own holding a copy of the example map as demo-map, and
+// gridpin-map run there.
+class on_example_map : public ::testing::Test {
+protected:
+    temp_dir dir;
+    std::string map = dir / "demo-map";
+    void SetUp() override;
+    outcome gm(std::vector<std::string> args, const std::string& input = "");
 };
 
 }  // namespace mapt
