@@ -18,14 +18,7 @@ mkdir -p "$work/times"
 rm -f "$work"/times/*
 
 # The same points every run, over the example map (550 high, 400 wide, NAD27).
-"$awk" -v n="$points" 'BEGIN {
-    print "name,south,east"; x = 12345
-    for (i = 0; i < n; i++) {
-        x = (x * 1103515245 + 12345) % 2147483648; s = x % 551
-        x = (x * 1103515245 + 12345) % 2147483648; e = x % 401
-        printf "p%d,%d,%d\n", i, s, e
-    }
-}' > "$work/points.csv"
+"$here/../points" "$points" > "$work/points.csv"
 # The same points' exact positions on NAD27, as cs2cs takes them: latitude longitude.
 "$awk" -F, 'NR > 1 { printf "%.9f %.9f\n", (154800 + $2 * 0.8181818127632141) / 3600, -(262800 + $3 * 1.125) / 3600 }' \
     "$work/points.csv" > "$work/nad27.ll"

@@ -18,14 +18,7 @@ mkdir -p "$work/times"
 rm -f "$work"/times/*
 
 # The same points every run, over the example map (550 high, 400 wide).
-"$awk" -v n="$points" 'BEGIN {
-    print "name,south,east"; x = 12345
-    for (i = 0; i < n; i++) {
-        x = (x * 1103515245 + 12345) % 2147483648; s = x % 551
-        x = (x * 1103515245 + 12345) % 2147483648; e = x % 401
-        printf "p%d,%d,%d\n", i, s, e
-    }
-}' > "$work/points.csv"
+"$here/../points" "$points" > "$work/points.csv"
 # The peers take "east south" pairs.
 "$awk" -F, 'NR > 1 { print $3, $2 }' "$work/points.csv" > "$work/points.xy"
 
