@@ -18,9 +18,8 @@ bool tty = false;
 const char* program_name = "gridpin";
 termios saved;        // the user's modes, taken once before any change
 termios key_modes;
-// Which of our modes is set, so that a return from Ctrl-Z can set it again.
-enum class mode { user, key };
-volatile sig_atomic_t current = static_cast<sig_atomic_t>(mode::user);
+// Whether the program's mode is set, so that a return from Ctrl-Z sets it again.
+volatile sig_atomic_t ours = 0;
 // Standard input's file flags as the user left them, when they held
 // O_NONBLOCK and had to be changed; -1 otherwise.
 volatile sig_atomic_t user_flags = -1;
@@ -40,10 +39,9 @@ void write_out(const char* s, std::size_t n) {
     }
 }
 
-void show_cursor() {
-    static const char seq[] = "\033[?25h";
-    write_out(seq, sizeof seq - 1);
-}
+constexpr char show_seq[] = "\033[?25h";
+
+void show_cursor() { write_out(show_seq, sizeof show_seq - 1); }
 
 void hide_cursor() {
     static const char seq[] = "\033[?25l";
@@ -54,18 +52,9 @@ void blocking_input() {
     if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags & ~O_NONBLOCK);
 }
 
-// The terminal as the user had it: modes, cursor, file flags.
-void give_back();
 
 // TCSANOW keeps what the user typed ahead; a flush would throw it away.
 void apply(const termios& t) { tcsetattr(STDIN_FILENO, TCSANOW, &t); }
-
-void apply_current() {
-    switch (static_cast<mode>(current)) {
-        case mode::key: apply(key_modes); break;
-        case mode::user: break;
-    }
-}
 
 // The terminal itself has gone (its window closed, the line dropped), as
 // against a hang-up signal sent by someone while it is still there.
@@ -74,10 +63,15 @@ bool terminal_gone() {
     return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
 }
 
-void give_back() {
-    int saved_errno = errno;
-    if (cursor_was_hidden) show_cursor();
+void user_file_flags() {
     if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags);
+}
+
+// show: whether the cursor must be shown.
+void give_back(bool show) {
+    int saved_errno = errno;
+    if (show) show_cursor();
+    user_file_flags();
     if (tty) apply(saved);
     errno = saved_errno;
 }
@@ -91,13 +85,13 @@ void on_fatal_signal(int sig) {
     if (sig == SIGHUP && terminal_gone()) {
         // The same ending as any other end of input. Nothing can be shown
         // any more, but the description outlives this program.
-        if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags);
+        user_file_flags();
         static const char msg[] = ": end of input\n";
         (void)!write(STDERR_FILENO, program_name, std::strlen(program_name));
         (void)!write(STDERR_FILENO, msg, sizeof msg - 1);
         _exit(2);
     }
-    give_back();
+    give_back(cursor_was_hidden);
     // The signal stays blocked until the handler returns; then the default
     // action ends the program, with a core dump where it makes one.
     std::signal(sig, SIG_DFL);
@@ -105,13 +99,11 @@ void on_fatal_signal(int sig) {
 }
 
 void on_stop(int) {
+    give_back(cursor_hidden);
     int saved_errno = errno;
-    if (cursor_hidden) show_cursor();
-    if (user_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, user_flags);
-    if (tty) apply(saved);
     std::raise(SIGSTOP);  // a raised SIGTSTP would be dropped in an orphaned group
     blocking_input();
-    if (tty) apply_current();
+    if (tty && ours) apply(key_modes);
     if (cursor_hidden) hide_cursor();
     errno = saved_errno;
 }
@@ -157,16 +149,11 @@ void init(const char* name) {
     handle(SIGTSTP, on_stop);
     // From here on keys typed ahead wait unechoed, and show when the entry
     // that takes them does, at its prompt.
-    key_mode();
+    ours = 1;
+    apply(key_modes);
 }
 
 bool is_tty() { return tty; }
-
-void key_mode() {
-    if (!tty || static_cast<mode>(current) == mode::key) return;
-    current = static_cast<sig_atomic_t>(mode::key);
-    apply(key_modes);
-}
 
 void note_cursor_hidden(bool hidden) {
     cursor_hidden = hidden;
@@ -176,15 +163,12 @@ void note_cursor_hidden(bool hidden) {
 void restore() {
     // The cursor goes out with the last screen, in its one write; a signal
     // before the flags are cleared only shows it once more.
-    if (cursor_was_hidden) {
-        static const char seq[] = "\033[?25h";
-        out::raw(seq, sizeof seq - 1);
-    }
+    if (cursor_was_hidden) out::raw(show_seq, sizeof show_seq - 1);
     out::flush();
     cursor_hidden = 0;
     cursor_was_hidden = 0;
-    current = static_cast<sig_atomic_t>(mode::user);
-    give_back();
+    ours = 0;
+    give_back(false);
     user_flags = -1;
 }
 

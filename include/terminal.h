@@ -6,13 +6,12 @@
 namespace term {
 
 // Saves the terminal's modes and installs the handlers that give them back:
-// every signal that ends the program gives the terminal back first.
+// every signal that ends the program gives the terminal back first. Then sets
+// the one mode the layer reads in: bytes as they are typed, no echo, no line
+// editing, signal keys still signals.
 void init(const char* program_name);
 bool is_tty();
 
-// Bytes as they are typed, no echo, no line editing, signal keys still
-// signals: key reads and the layer's own line editing both read in it.
-void key_mode();
 // Whether the program has the cursor hidden from now on. While it runs the
 // cursor is the program's; whatever way it ends, the user gets it back shown.
 void note_cursor_hidden(bool hidden);
