@@ -394,6 +394,8 @@ TEST_P(PrinterNotThere, SaysSoAndTheResultScreenComesBack) {
     ASSERT_NO_FATAL_FAILURE(to_result(s));
     std::vector<std::string> before;
     for (int row = 1; row <= 25; ++row) before.push_back(s.row(row));
+    // A message shown and gone before the screen is looked at still counts.
+    s.watch_output({"Printer not ready."});
     s.send("p");
     if (!GetParam().handed_over) {
         ASSERT_TRUE(s.wait_row_is(15, in_box("Printer not ready."))) << s.dump();
@@ -411,6 +413,7 @@ TEST_P(PrinterNotThere, SaysSoAndTheResultScreenComesBack) {
     s.send("\r");
     ASSERT_NO_FATAL_FAILURE(back_at_result(s));
     EXPECT_EQ(s.dump().find("Printer not ready."), std::string::npos);
+    EXPECT_EQ(s.output_had(0), !GetParam().handed_over) << "whether the printout was said not to be taken";
     sign_off(s);
     EXPECT_EQ(s.stderr_text(), "");
     EXPECT_EQ(pty::read_file(r.dir + "/coords"), kRecord);
