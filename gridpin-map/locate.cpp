@@ -110,6 +110,7 @@ int run_locate(const locate_options& o, outbuf& out) {
             // The totals alone: the writer splits a total when it meets a new one.
             locate_totals_inline(p, g);
         } catch (const fp_fault& e) {
+            writer.flush();  // the points before it are good: output up to this line
             throw failure(status_bad_data, o.map,
                           "the map's ratios or boundaries give a floating-point fault (" + std::string(e.what()) +
                               ") at line " + std::to_string(r.line) + " of " + shown(in.name) +

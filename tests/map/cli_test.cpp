@@ -355,6 +355,18 @@ TEST_F(Map, LocateOnADamagedMapIsAnErrorNotACrash) {
               std::string::npos)
         << r.err;
 
+    // A ratio whose products overflow: the point on the margin is good, the
+    // next one faults, and the good one is written first, moved or not.
+    write_file(map, patched(read_file(EXAMPLE_MAP), RATLO_at, "\xca\xf2\x49\x71"));  // 1e30
+    for (std::vector<std::string> args : {std::vector<std::string>{"locate", "demo-map"},
+                                          std::vector<std::string>{"locate", "demo-map", "--datum", "NAD27"}}) {
+        r = gm(args, "edge,1,0\nbeyond,1,1\n");
+        EXPECT_EQ(r.status, 1) << args.size();
+        EXPECT_NE(r.out.find("\nedge,"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("beyond"), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find("floating-point fault (Domain) at line 2"), std::string::npos) << r.err;
+    }
+
     write_file(map, read_file(EXAMPLE_MAP).substr(0, 100));
     r = gm({"locate", "demo-map"}, "point,1,1\n");
     EXPECT_EQ(r.status, 1);
