@@ -206,14 +206,7 @@ int run_export(const export_options& o, outbuf& out) {
         "the longitude line \"D degrees M minutes S seconds West.\"",
         "the latitude line \"D degrees M minutes S seconds North.\"",
     };
-    auto next = [&](std::string& line) {
-        try {
-            return lines.next(line);
-        } catch (const failure&) {
-            writer.flush();
-            throw;
-        }
-    };
+    auto next = [&](std::string& line) { return next_or_flush(writer, [&] { return lines.next(line); }); };
     while (next(line)) {
         long start = lines.number();
         point_row p{};

@@ -23,6 +23,18 @@ void report(const failure& f);
 // "gridpin-map: FILE: line N: warning: problem".
 void warn(const std::string& file, long line, const std::string& problem);
 
+// Reads the next input through read(); should the input fail, what the
+// writer holds goes out first: output up to the first bad line.
+template <class Writer, class Read>
+bool next_or_flush(Writer& writer, Read read) {
+    try {
+        return read();
+    } catch (const failure&) {
+        writer.flush();
+        throw;
+    }
+}
+
 // The map arithmetic reports a floating-point fault through a hook that must
 // not return; here it throws this, so that a damaged map or an absurd entry
 // becomes an error message instead of the end of the program.

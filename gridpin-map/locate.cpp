@@ -62,14 +62,7 @@ int run_locate(const locate_options& o, outbuf& out) {
         writer.flush();
         throw failure(status_bad_data, in.name, "line " + std::to_string(line) + ": " + problem);
     };
-    auto next = [&](csv_reader::record& r) {
-        try {
-            return reader.next(r);
-        } catch (const failure&) {
-            writer.flush();
-            throw;
-        }
-    };
+    auto next = [&](csv_reader::record& r) { return next_or_flush(writer, [&] { return reader.next(r); }); };
 
     const grid g = grid_of(m.RATLO, m.RATLT, m.ELONT, m.SLATT);
     // One row for every point: only what differs is set for each.

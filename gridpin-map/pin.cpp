@@ -135,14 +135,7 @@ int run_pin(const pin_options& o, outbuf& out) {
     csv_reader::record r;
     bool first = true;
     std::string why;
-    auto next = [&](csv_reader::record& r) {
-        try {
-            return reader.next(r);
-        } catch (const failure&) {
-            writer.flush();
-            throw;
-        }
-    };
+    auto next = [&](csv_reader::record& r) { return next_or_flush(writer, [&] { return reader.next(r); }); };
     while (next(r)) {
         if (first && csv_reader::is_header(r, "name", "longitude", "latitude")) {
             first = false;
