@@ -215,10 +215,9 @@ bool flags_of(int fd, unsigned& flags) {
 }
 
 // The kernel tells a file's flags only through a descriptor of it; false
-// when they cannot be known.
+// when they cannot be known, as for a file the user may not read.
 bool flags_of(const std::string& path, const struct stat& old, unsigned& flags) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && same_file(st, old) && flags_of(fd, flags);
