@@ -1,15 +1,17 @@
 #pragma once
 // Writing a user's file without taking anything from them. Only a regular
-// file is ever written; its owner, group, mode and hard links, and the
-// symbolic links that lead to it, stay as they were; a write goes in whole
-// or leaves the file as it was wherever the system allows it; and no
-// temporary file outlives the program. Nothing here ever waits on a FIFO
-// or wakes a device.
+// file is ever written; its owner, group, mode, access list, attributes
+// and hard links, and the symbolic links that lead to it, stay as they were;
+// a write goes in whole or leaves the file as it was wherever the system
+// allows it; and no temporary file outlives the program. Nothing here ever
+// waits on a FIFO or wakes a device. A size limit (ulimit -f) is an error
+// of the write (EFBIG), never the end of the program.
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <string>
-#include <vector>
+
+#include "spool.h"
 
 namespace con {
 
@@ -26,12 +28,21 @@ enum class existing { refuse, replace };
 
 // The new contents of a file, written in pieces and put in place at once.
 // A file the user owns alone, in a folder they may write, is replaced by a
-// new one named only once it is whole and on disk. Any other writable file
-// (another user's in a shared folder, one with several links or an access
-// list, one in a folder the user may not write, one mounted on its name) is
-// written over in place in one write at commit, so that it stays the same
-// file; should that write fail, its old bytes are put back. In that case
-// the new contents are held in memory until the commit.
+// new one named only once it is whole and on disk, with the old one's mode,
+// group and file attributes, and without an access list the folder would
+// give it. Any other writable file (another user's in a shared folder, one
+// with several links, an access list or attributes a new one could not be
+// given, one in a folder the user may not write, one mounted on its name) is
+// written over in place at commit, so that it stays the same file; should
+// that write fail, its old bytes are put back, and the ending signals wait
+// for the write and its undoing. Its new contents and the old bytes wait in
+// spools, not in memory. Where the disk is too full for a new file, a small
+// file is written over in place too.
+//
+// Whatever another program puts at the name meanwhile (another save of the
+// same file among them) is replaced as it would have been at open, as a
+// shell's redirection replaces it: the last save wins. Only what is not a
+// regular file is kept, and the commit fails.
 class replacement {
 public:
     replacement() = default;
@@ -40,7 +51,10 @@ public:
     replacement& operator=(const replacement&) = delete;
 
     // Starts the new contents of path, following symbolic links to the file
-    // they name (a dangling link's target is made). False, with error(), when
+    // they name (a dangling link's target is made), but not a link of another
+    // user in a folder anyone may write that keeps its entries to their owners
+    // (/tmp): that may lead anywhere, so it is refused as the system refuses
+    // it where it protects such links. False, with error(), when
     // the file can be seen at once not to be writable: not a regular file, not
     // writable by the user, or there at all with existing::refuse.
     bool open(const char* path, existing policy);
@@ -59,12 +73,18 @@ public:
 private:
     enum class way { none, fresh, renamed, in_place };
     bool fail(const char* what, int code);
+    int take_existing();
+    bool replaceable();
+    int open_in_place();
+    bool fits_old();
     bool start_temp();
     bool start_named_temp();
     bool name_temp();
     bool to_named_temp();
-    bool commit_in_place();
-    bool commit_new();
+    bool to_in_place(int why);
+    bool take_found();
+    int commit_in_place();
+    int put_new_in_place();
 
     way way_ = way::none;
     existing policy_ = existing::refuse;
@@ -73,7 +93,9 @@ private:
     bool unnamed_ = false;  // fd_ is a file without a name yet
     bool failed_ = false;
     struct stat old_{};
-    std::vector<unsigned char> pending_;  // the new contents of a file written in place
+    unsigned old_flags_ = 0;   // its chattr flags
+    std::size_t written_ = 0;  // the new contents so far
+    spool pending_;            // the new contents of a file written in place
     file_error error_;
 };
 

@@ -3,8 +3,12 @@
 // and let another program write to the file in that very moment.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -32,6 +36,7 @@ std::function<ssize_t(int call, int fd, const void* p, size_t n)> on_write;
 std::function<ssize_t(int call, int fd, const void* p, size_t n, off_t at)> on_pwrite;
 int write_calls, pwrite_calls;
 bool no_names_through_proc;  // naming an unnamed file fails, as where /proc is not what it seems
+bool die_once_named;         // the program ends as soon as an unnamed file has a name
 
 }  // namespace
 
@@ -40,7 +45,9 @@ extern "C" int __wrap_linkat(int from_dir, const char* from, int to_dir, const c
         errno = EPERM;
         return -1;
     }
-    return __real_linkat(from_dir, from, to_dir, to, flags);
+    int r = __real_linkat(from_dir, from, to_dir, to, flags);
+    if (die_once_named && r == 0 && std::strncmp(from, "/proc/self/fd/", 14) == 0) _exit(0);
+    return r;
 }
 
 extern "C" ssize_t __wrap_write(int fd, const void* p, size_t n) {
@@ -69,6 +76,24 @@ void put(const std::string& path, const std::string& bytes) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(__real_write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a file holds of two contents, for messages about large ones.
+std::string which(const std::string& now, const std::string& old, const std::string& fresh) {
+    return now == fresh ? "the new" : now == old ? "the old" : "a mix of " + std::to_string(now.size()) + " bytes";
+}
+
+// How a forked child ended, for messages.
+std::string ending(int status) {
+    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 class SafeFile : public ::testing::Test {
@@ -257,10 +282,7 @@ TEST_F(SafeFile, AnUnnamedFileThatCannotBeNamedFallsBackToANamedOne) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     stat(kept.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"new-map", "old-map"}));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"new-map", "old-map"}));
 }
 
 // A file mounted on its own name, as a container is given one file, takes
@@ -287,6 +309,321 @@ TEST_F(SafeFile, AFileMountedOnItsNameIsWrittenInPlace) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_all(outside), fresh);
     EXPECT_EQ(read_all(path), "covered");
+}
+
+// A new file takes the folder's default access list and inherited flags; the
+// one that replaces a file must have the old one's instead, so that a save
+// gives no one access the file did not give, and keeps what chattr set.
+TEST_F(SafeFile, AReplacementHasTheOldFilesAccessListAndFlagsNotTheFolders) {
+    std::string path = dir + "/map";
+    put(path, "old");
+    chmod(path.c_str(), 0660);
+    std::string cmd = "setfacl -d -m u:nobody:rw '" + dir + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no access lists here (or no setfacl)";
+    cmd = "chattr +dA '" + path + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no file flags here (or no chattr)";
+    struct stat before {};
+    stat(path.c_str(), &before);
+    std::string fresh(118, 'n');
+    ASSERT_TRUE(con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace));
+    EXPECT_EQ(read_all(path), fresh);
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    char acl[256];
+    EXPECT_EQ(getxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl), -1) << "no access list";
+    EXPECT_EQ(errno, ENODATA);
+    int fd = open(path.c_str(), O_RDONLY);
+    int flags = 0;
+    ASSERT_EQ(ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    close(fd);
+    EXPECT_EQ(flags & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"map"});
+}
+
+// A link that another user put in a folder anyone may write and only owners
+// may remove from (/tmp) is not followed, however the system is set: it
+// could lead to any file of the user's.
+TEST_F(SafeFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
+    const uid_t other = 65534;
+    struct Case {
+        const char* what;
+        mode_t folder_mode;
+        uid_t folder_owner, link_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky folder anyone may write", 01777, 0, other, false},
+        {"the user's own link there", 01777, 0, 0, true},
+        {"the folder owner's link there", 01777, other, other, true},
+        {"another user's link in a folder anyone may write, not sticky", 0777, 0, other, true},
+        {"another user's link in a sticky folder of a group", 01770, 0, other, true},
+    };
+    std::string victim = dir + "/config", shared = dir + "/shared", link = shared + "/out.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(victim, kOld);
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        if (lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)) != 0 ||
+            chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)) != 0 || geteuid() != 0)
+            GTEST_SKIP() << "needs to run as root, to give a link to another user";
+        con::file_error why;
+        bool ok = con::write_whole_file(link.c_str(), kOurs.data(), kOurs.size(), con::existing::replace, &why);
+        EXPECT_EQ(ok, c.followed);
+        EXPECT_EQ(read_all(victim), c.followed ? kOurs : kOld);
+        if (!c.followed) {
+            EXPECT_STREQ(why.what, "cannot follow its links");
+            EXPECT_EQ(why.code, EACCES);
+        }
+        struct stat st {};
+        EXPECT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+        unlink(link.c_str());
+        rmdir(shared.c_str());
+    }
+}
+
+// A file written in place (here through a second link) is never left part
+// new and part old: the ending signals wait for the write, and its undoing
+// when the disk fills, and a size limit is an error that puts the old bytes
+// back rather than the end of the program.
+TEST_F(SafeFile, AWriteInPlaceIsNeverCutByASignalOrASizeLimit) {
+    const std::string old(3000, 'o'), fresh(2000, 'n');
+    struct Case {
+        const char* what;
+        int sig;            // sent half way through the write
+        bool disk_fills;    // after it
+        long size_limit;    // ulimit -f in bytes, or -1
+        const char* after;
+        std::string ends;
+    };
+    const Case cases[] = {
+        {"SIGTERM half way", SIGTERM, false, -1, "the new", "killed by Terminated"},
+        {"SIGINT half way", SIGINT, false, -1, "the new", "killed by Interrupt"},
+        {"SIGHUP half way, then a full disk", SIGHUP, true, -1, "the old", "killed by Hangup"},
+        {"a size limit below the new contents", 0, false, 1000, "the old", "exit 0"},
+    };
+    std::string path = dir + "/map", other = dir + "/other";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(path.c_str());
+        unlink(other.c_str());
+        put(path, old);
+        ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            pwrite_calls = 0;
+            on_pwrite = [&](int call, int fd, const void* p, size_t n, off_t at) -> ssize_t {
+                if (call > 1 && c.disk_fills && at > 0) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                if (call > 1 || c.sig == 0) return __real_pwrite(fd, p, n, at);
+                ssize_t w = __real_pwrite(fd, p, n / 2, at);
+                kill(getpid(), c.sig);
+                return w;
+            };
+            if (c.size_limit >= 0) {
+                rlimit r{static_cast<rlim_t>(c.size_limit), static_cast<rlim_t>(c.size_limit)};
+                if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(3);
+            }
+            con::file_error why;
+            bool ok = con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace, &why);
+            // A size limit is told as the write's error.
+            _exit(ok || c.size_limit < 0 || why.code == EFBIG ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(ending(status), c.ends);
+        EXPECT_EQ(which(read_all(other), old, fresh), c.after);
+        EXPECT_EQ(names_in(dir), (std::vector<std::string>{"map", "other"}));
+    }
+}
+
+// A disk too full for a new file still takes a small file's new contents
+// over its old blocks; a large one is left as it was.
+TEST_F(SafeFile, OnAFullDiskASmallFileIsWrittenInPlaceAndALargeOneKept) {
+    std::string disk = dir + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const std::string map(200, 'o'), fresh_map(118, 'n'), big(100 * 1024, 'b'), fresh_big(100 * 1024, 'B');
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small file system of this child's own, gone with it.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
+            _exit(77);
+        put(disk + "/map", map);
+        put(disk + "/big", big);
+        int fill = open((disk + "/fill").c_str(), O_WRONLY | O_CREAT, 0644);
+        std::string block(4096, 'f');
+        while (__real_write(fill, block.data(), block.size()) > 0) {
+        }
+        while (__real_write(fill, block.data(), 1) > 0) {
+        }
+        close(fill);
+        std::string told;
+        for (auto [name, fresh] : {std::pair{"map", &fresh_map}, std::pair{"big", &fresh_big}}) {
+            con::file_error why;
+            std::string path = disk + "/" + name;
+            bool ok = con::write_whole_file(path.c_str(), fresh->data(), fresh->size(), con::existing::replace, &why);
+            told += std::string(name) + ": " + (ok ? "saved" : std::strerror(why.code)) + ", holds " +
+                    which(read_all(path), name == std::string("map") ? map : big, *fresh) + "\n";
+        }
+        (void)!__real_write(report[1], told.data(), told.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string told;
+    char buf[256];
+    for (ssize_t r; (r = read(report[0], buf, sizeof buf)) > 0;) told.append(buf, static_cast<std::size_t>(r));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mounts of our own here";
+    EXPECT_EQ(told, "map: saved, holds the new\nbig: No space left on device, holds the old\n");
+}
+
+// A name as long as the system allows is saved all the same: the temporary
+// beside it has a shorter name, which a later save still knows for a stray
+// of a dead run.
+TEST_F(SafeFile, ANameOfTheLongestLengthIsReplacedAndItsStraysRemoved) {
+    const std::string name(250, 'm'), path = dir + "/" + name, fresh(118, 'n');
+    for (bool names_through_proc : {true, false}) {
+        SCOPED_TRACE(names_through_proc ? "a new file named at commit" : "a new file named at once");
+        no_names_through_proc = !names_through_proc;
+        put(path, "old");
+        con::file_error why;
+        EXPECT_TRUE(con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace, &why))
+            << why.what << ": " << std::strerror(why.code);
+        EXPECT_EQ(read_all(path), fresh);
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
+    }
+    // A run that dies between naming its new file and putting it in place.
+    no_names_through_proc = false;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        die_once_named = true;
+        con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(ending(status), "exit 0");
+    ASSERT_EQ(names_in(dir).size(), 2u) << "the dead run's temporary";
+    EXPECT_TRUE(con::write_whole_file(path.c_str(), fresh.data(), fresh.size(), con::existing::replace));
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{name});
+}
+
+// What another program does to the name while the new contents are written
+// (another save of the same file among them): the last save wins, as with a
+// shell's redirection, but only over a regular file.
+TEST_F(SafeFile, WhatTakesTheNameDuringASaveIsReplacedOnlyWhenItIsARegularFile) {
+    std::string path = dir + "/map", other = dir + "/other", theirs = dir + "/theirs";
+    struct Case {
+        const char* what;
+        bool there;  // at open
+        con::existing policy;
+        std::function<void()> meanwhile;
+        const char* fails;  // what commit says, or null
+        std::string after;  // at the name, or "" for what is not a file
+    };
+    const Case cases[] = {
+        {"a file made where none was", false, con::existing::replace, [&] { put(path, kTheirs); }, nullptr, kOurs},
+        {"a file made where none was, not to be replaced", false, con::existing::refuse,
+         [&] { put(path, kTheirs); }, "already exists", kTheirs},
+        {"another save's new file", true, con::existing::replace,
+         [&] {
+             put(theirs, kTheirs);
+             rename(theirs.c_str(), path.c_str());
+         },
+         nullptr, kOurs},
+        {"a file with a second link", true, con::existing::replace,
+         [&] {
+             put(theirs, kTheirs);
+             link(theirs.c_str(), other.c_str());
+             rename(theirs.c_str(), path.c_str());
+         },
+         nullptr, kOurs},
+        {"the file removed", true, con::existing::replace, [&] { unlink(path.c_str()); }, nullptr, kOurs},
+        {"a FIFO", true, con::existing::replace,
+         [&] {
+             unlink(path.c_str());
+             mkfifo(path.c_str(), 0644);
+         },
+         "not a regular file", ""},
+        {"a folder", true, con::existing::replace,
+         [&] {
+             unlink(path.c_str());
+             mkdir(path.c_str(), 0755);
+         },
+         "is a folder", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        unlink(other.c_str());
+        if (c.there) put(path, kOld);
+        con::replacement r;
+        ASSERT_TRUE(r.open(path.c_str(), c.policy));
+        ASSERT_TRUE(r.write(kOurs.data(), kOurs.size()));
+        c.meanwhile();
+        bool ok = r.commit();
+        if (c.fails) {
+            EXPECT_FALSE(ok);
+            EXPECT_STREQ(r.error().what, c.fails);
+        } else {
+            EXPECT_TRUE(ok) << r.error().what;
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        if (c.after.empty()) {
+            EXPECT_FALSE(S_ISREG(st.st_mode)) << "kept";
+        } else {
+            EXPECT_EQ(read_all(path), c.after);
+        }
+        if (access(other.c_str(), F_OK) == 0) {
+            EXPECT_EQ(read_all(other), c.after) << "written in place";
+        }
+        std::vector<std::string> names = names_in(dir);
+        names.erase(std::remove(names.begin(), names.end(), "other"), names.end());
+        EXPECT_EQ(names, std::vector<std::string>{"map"}) << "nothing left beside it";
+    }
+}
+
+// Four programs saving one file over and over: every save succeeds.
+TEST_F(SafeFile, SavesOfOneFileByFourProgramsAtOnceAllSucceed) {
+    std::string path = dir + "/map";
+    put(path, std::string(118, 'o'));
+    std::vector<pid_t> children;
+    for (char k = 'a'; k < 'e'; ++k) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string mine(118, k);
+            int failed = 0;
+            for (int i = 0; i < 200; ++i)
+                failed += !con::write_whole_file(path.c_str(), mine.data(), mine.size(), con::existing::replace);
+            _exit(failed > 100 ? 100 : failed);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(ending(status), "exit 0") << "saves that failed";
+    }
+    std::string now = read_all(path);
+    EXPECT_EQ(now.size(), 118u);
+    EXPECT_EQ(std::count(now.begin(), now.end(), now[0]), 118) << "one save's contents, whole";
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"map"});
 }
 
 }  // namespace
