@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -700,6 +701,44 @@ TEST(Gridpin3demo, EndOfInputGivesTheTerminalBack) {
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
     EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+}
+
+// The rarer signals too, and the real-time ones, whose numbers the C
+// library sets at run time: each ends the program by itself, with the
+// user's modes and a visible cursor.
+TEST(Gridpin3demo, EveryEndingSignalGivesTheTerminalAndTheCursorBack) {
+    for (int sig : {SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        SCOPED_TRACE(strsignal(sig));
+        g3::run r = g3::prepare();
+        pty::screen s(r.how);
+        termios before = s.initial_modes();
+        ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump();
+        s.pump(0.1);
+        ASSERT_FALSE(s.cursor_visible());
+        ASSERT_EQ(s.modes().c_lflag & ECHO, 0u);
+        kill(s.pid(), sig);
+        int st = s.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(st)) << st;
+        EXPECT_EQ(WTERMSIG(st), sig);
+        EXPECT_TRUE(s.cursor_visible());
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+    }
+}
+
+// What the program was started ignoring, it goes on ignoring.
+TEST(Gridpin3demo, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
+    g3::run r = g3::prepare();
+    r.how.ignored_signals = {SIGUSR1, SIGRTMIN, SIGPWR};
+    pty::screen s(r.how);
+    ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump();
+    s.pump(0.1);
+    for (int sig : r.how.ignored_signals) kill(s.pid(), sig);
+    s.pump(0.2);
+    EXPECT_EQ(s.poll_exit(), -1) << "still running";
+    g3::map_name(s);
+    g3::accept_map(s, "\r");
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
 }
 
 std::string window_notice(int cols, int rows) {
