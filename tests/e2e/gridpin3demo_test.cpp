@@ -741,6 +741,31 @@ TEST(Gridpin3demo, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
     ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
 }
 
+// Started by a parent that ignores SIGPIPE, with its output piped into a
+// reader that has gone (as "| head -c 1"): the run ends as at the end of
+// input, whether the keys come from the terminal or from a script.
+TEST(Gridpin3demo, AnOutputThatIsGoneEndsTheRunWithStatus2) {
+    for (bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "keys from a script" : "keys from the terminal");
+        g3::run r = g3::prepare();
+        r.how.ignored_signals = {SIGPIPE};
+        r.how.stdout_to_closed_pipe = true;
+        if (scripted) {
+            pty::write_file(r.dir + "/keys", "demo\n\nP\n275\n200\n\n");
+            r.how.stdin_file = r.dir + "/keys";
+        }
+        pty::screen s(r.how);
+        termios before = s.initial_modes();
+        int st = s.wait_exit(5);
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 2);
+        EXPECT_EQ(s.stderr_text(), "gridpin3demo: end of output\n");
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+        EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), g3::example_map());
+    }
+}
+
 std::string window_notice(int cols, int rows) {
     return "gridpin3demo needs a window of 80x24, this is " + std::to_string(cols) + "x" + std::to_string(rows) +
            ": resize it or press a key.";
