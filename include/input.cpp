@@ -241,6 +241,9 @@ bool typed(edit::line& l, const keys::decoded& k, unsigned char first, bool word
         case 0x04:  // Ctrl-D: the end of input, typed
             if (l.len == 0) end_of_input();
             return false;
+        case '\t':  // a blank between words, as a script's tab is
+            edit::insert(l, ' ');
+            return false;
         default: break;
     }
     if (is_control(first)) return false;
