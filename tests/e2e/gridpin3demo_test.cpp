@@ -365,18 +365,22 @@ void expect_failed_save(pty::screen& s, const std::string& name) {
     EXPECT_FALSE(s.cursor_visible());
 }
 
+// One that cannot be opened for writing leaves the result unshown; one
+// opened that then cannot take the record shows it after the message.
 TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
     struct unwritable {
         std::string what;
         std::function<void(g3::run&)> arrange;
+        bool opened;
     };
     for (const unwritable& u :
          {unwritable{"read-only file",
                      [](g3::run& r) {
                          chmod((r.dir + "/demo-map").c_str(), 0444);
                          r.how.unprivileged = true;
-                     }},
-          unwritable{"disk that fills", [](g3::run& r) { r.how.file_size_limit = 50; }}}) {
+                     },
+                     false},
+          unwritable{"disk that fills", [](g3::run& r) { r.how.file_size_limit = 50; }, true}}) {
         SCOPED_TRACE(u.what);
         g3::run r = g3::prepare();
         // A different size than the record the save would write, so that a
@@ -388,12 +392,21 @@ TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
         pty::screen s(r.how);
         g3::map_name(s);
         g3::accept_map(s);
+        auto failed_save = [&](const std::string& name) {
+            if (!u.opened) return expect_failed_save(s, name);
+            g3::result_screen(s, name);
+            EXPECT_TRUE(s.output_had(0)) << "the message came before the result";
+            s.send(" ");
+            g3::menu(s);
+        };
+        s.watch_output({"Error writing file: demo-map"});
         g3::location(s, "Unsaved", "275", "200");
-        expect_failed_save(s, "Unsaved");
+        failed_save("Unsaved");
         // Every location fails the same way.
         s.send("S");
+        s.watch_output({"Error writing file: demo-map"});
         g3::location(s, "Again", "550", "400");
-        expect_failed_save(s, "Again");
+        failed_save("Again");
         s.send("x");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(s.stderr_text(), "");

@@ -242,9 +242,10 @@ TEST(Outputs, FileEndingInCtrlZKeepsItAndNewRecordsFollowIt) {
 
 // A coordinate file that cannot take the record: the message four line ends
 // below where the cursor stood (column 60 of row 15), 3 seconds, then
-// location entry; the name is kept for the next "F".
+// location entry for one that could not be opened, the result screen again
+// for one opened that failed to take it; the name is kept for the next "F".
 void expect_write_error(pty::screen& s, const std::string& name,
-                        std::chrono::steady_clock::time_point sent) {
+                        std::chrono::steady_clock::time_point sent, bool opened = false) {
     const std::string message = "Error writing file: " + name;
     ASSERT_TRUE(s.wait_row(19, message, 20)) << s.dump();
     EXPECT_EQ(s.row(19).rfind(message, 0), 0u) << s.dump();
@@ -252,7 +253,11 @@ void expect_write_error(pty::screen& s, const std::string& name,
     EXPECT_EQ(s.row(15), in_box());
     EXPECT_EQ(s.row(16), in_box("Any key to select new coordinate file."));
     EXPECT_EQ(s.row(4), in_box("Location: Test point."));
-    ASSERT_TRUE(s.wait_row(4, "Location name: ")) << s.dump();
+    if (opened) {
+        ASSERT_NO_FATAL_FAILURE(back_at_result(s));
+    } else {
+        ASSERT_TRUE(s.wait_row(4, "Location name: ")) << s.dump();
+    }
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     // The clock runs ten times fast: the 3 seconds are at least 0.3 s here.
     EXPECT_GT(waited, 0.25);
@@ -309,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, CoordinateFileCannotBeOpened,
                                          unwritable{"ReadOnlyFile", "locked", true}),
                          [](const testing::TestParamInfo<unwritable>& i) { return std::string(i.param.what); });
 
-TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWhole) {
+TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWholeAndTheResultComesBack) {
     g3::run r = g3::prepare();
     r.how.faketime = "@1992-02-14 10:00:00 x10";
     r.how.file_size_limit = 200;  // room for 57 bytes of the second record
@@ -322,8 +327,16 @@ TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWhole) {
     offered(s, "coords");
     auto sent = std::chrono::steady_clock::now();
     s.send("\r");
-    ASSERT_NO_FATAL_FAILURE(expect_write_error(s, "coords", sent));
+    ASSERT_NO_FATAL_FAILURE(expect_write_error(s, "coords", sent, true));
     EXPECT_EQ(pty::read_file(r.dir + "/coords"), kRecord);
+    // Back at the result, it can be stored elsewhere at once.
+    s.send("f");
+    offered(s, "coords");
+    s.send("x");
+    asked_for_name(s);
+    s.send("/dev/null\r");
+    ASSERT_NO_FATAL_FAILURE(back_at_result(s));
+    expect_result_of_test_point(s);
 }
 
 // --- The printer ----------------------------------------------------------
