@@ -26,4 +26,4 @@ state printfile();
 
 // The result screen's outputs.
 void print_result();
-bool file_result();  // false when the coordinate file cannot be written
+bool file_result();  // false when the coordinate file cannot be opened

@@ -38,8 +38,10 @@ void close_map() {
     map_fd = -1;
 }
 
-bool save() {
+saved save() {
     unsigned char record[map_record_size];
     encode_map(map, record);
-    return con::write_whole_file(map_name, record, sizeof record, con::existing::replace);
+    con::replacement file;
+    if (!file.open(map_name, con::existing::replace)) return saved::not_opened;
+    return file.write(record, sizeof record) && file.commit() ? saved::whole : saved::not_written;
 }

@@ -11,5 +11,8 @@ void close_map();
 
 // Writes map back to the map file, which stays the same file with the same
 // owner, mode and links; the old contents stay whole until the new ones are
-// safely on disk. False when it cannot be written.
-bool save();
+// safely on disk. Whether it could not be opened for writing at all, or was
+// opened and then failed to take the record (a full disk, a size limit):
+// either way it keeps what it held.
+enum class saved { whole, not_opened, not_written };
+saved save();

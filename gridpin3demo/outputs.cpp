@@ -25,6 +25,11 @@ void ask_name() {
     con::scanf("%s", cfile);
 }
 
+void write_error() {
+    con::printf("\n\n\n\nError writing file: %s", cfile);
+    con::sleep(3);
+}
+
 void blank_row(int row) {
     con::gotoxy(5, row);
     con::puts("                                        ");
@@ -47,19 +52,17 @@ bool file_result() {
     con::printf("                                                       ");
     char name[3 * sizeof cfile];  // opened as typed, not as its code page 437 bytes
     con::FILE* fptr1 = con::fopen(cp437::utf8(cfile, name, sizeof name), "a");
-    // A record that cannot be stored whole is reported as one that cannot
-    // be stored at all; the file keeps only whole records.
-    bool stored = false;
-    if (fptr1) {
-        con::fprintf(fptr1, "\nLocation: %s", LOC);
-        con::fprintf(fptr1, "\nMap-file: demo-map");
-        con::fprintf(fptr1, "\nEntered: %d-%d-%d", today.da_mon, today.da_day, today.da_year);
-        con::fprintf(fptr1, "\n%d degrees %d minutes %d seconds West.", point.LDX, point.LMX, point.LSX);
-        con::fprintf(fptr1, "\n%d degrees %d minutes %d seconds North.\n", point.NDX, point.NMX, point.NSX);
-        stored = con::fclose(fptr1) == 0;
+    if (!fptr1) {
+        write_error();
+        return false;
     }
-    if (stored) return true;
-    con::printf("\n\n\n\nError writing file: %s", cfile);
-    con::sleep(3);
-    return false;
+    con::fprintf(fptr1, "\nLocation: %s", LOC);
+    con::fprintf(fptr1, "\nMap-file: demo-map");
+    con::fprintf(fptr1, "\nEntered: %d-%d-%d", today.da_mon, today.da_day, today.da_year);
+    con::fprintf(fptr1, "\n%d degrees %d minutes %d seconds West.", point.LDX, point.LMX, point.LSX);
+    con::fprintf(fptr1, "\n%d degrees %d minutes %d seconds North.\n", point.NDX, point.NMX, point.NSX);
+    // A record the opened file did not take whole is not in it at all; the
+    // result screen comes back, so that it can be stored again.
+    if (con::fclose(fptr1) != 0) write_error();
+    return true;
 }

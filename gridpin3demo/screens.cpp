@@ -76,10 +76,12 @@ state coord() {
     at(5, 11, "any key to re-enter.");
     if (con::getche() != 13) return state::coord;
     locate(point, map.RATLO, map.RATLT, map.ELONT, map.SLATT);
-    if (save()) return state::output;
+    saved outcome = save();
+    if (outcome == saved::whole) return state::output;
     con::printf("\n\n\n\nError writing file: demo-map");
     con::sleep(3);
-    return state::choice2;
+    // A file that took the open but not the record shows the result anyway.
+    return outcome == saved::not_written ? state::output : state::choice2;
 }
 
 state output() {

@@ -50,8 +50,11 @@ void scanf(const char* /* always "%s" */, char (&buf)[N], std::size_t width = SI
 // Drops what is left of the current standard-input line, if anything.
 void drop_pending_line();
 
+// Standard input that ends, or standard output that fails (its reader gone,
+// the terminal hung up), ends the run: the terminal given back, a line on
+// standard error, exit status 2.
 // For a harness that feeds standard input many times in one process: fn is
-// called at the end of input in place of ending the program, and must not
+// called at that ending in place of ending the program, and must not
 // return (it throws or jumps away); null gives the usual ending back.
 void on_end_of_input(void (*fn)());
 // Forgets standard input read but not yet taken, and an end of input seen.

@@ -48,7 +48,8 @@ constexpr int escape_wait_ms = 50;
 
 void (*end_hook)() = nullptr;
 
-[[noreturn]] void end_of_input() {
+// what: "input" or "output", the side that has gone.
+[[noreturn]] void ended(const char* what) {
     // A hang-up now is this same ending: its handler must not say so too.
     sigset_t hangup;
     sigemptyset(&hangup);
@@ -56,9 +57,11 @@ void (*end_hook)() = nullptr;
     sigprocmask(SIG_BLOCK, &hangup, nullptr);
     term::restore();  // pending output first
     if (end_hook) end_hook();  // it does not return; if it did, the ending below still holds
-    std::fprintf(stderr, "%s: end of input\n", program);
+    std::fprintf(stderr, "%s: end of %s\n", program, what);
     std::exit(2);
 }
+
+[[noreturn]] void end_of_input() { ended("input"); }
 
 // read(2) on standard input that waits when it is non-blocking: EAGAIN is
 // "nothing yet", never the end of input.
@@ -238,6 +241,9 @@ bool typed(edit::line& l, const keys::decoded& k, unsigned char first, bool word
         case 0x04:  // Ctrl-D: the end of input, typed
             if (l.len == 0) end_of_input();
             return false;
+        case '\t':  // a blank between words, as a script's tab is
+            edit::insert(l, ' ');
+            return false;
         default: break;
     }
     if (is_control(first)) return false;
@@ -332,6 +338,8 @@ int read_key(bool* is_scan) {
 }  // namespace
 
 void set_program_name(const char* name) { program = name; }
+
+[[noreturn]] void end_of_output() { ended("output"); }
 
 void on_end_of_input(void (*fn)()) { end_hook = fn; }
 

@@ -10,6 +10,10 @@
 #include "console.h"
 #include "cp437.h"
 
+namespace con {
+[[noreturn]] void end_of_output();  // input.cpp: the run ends as at the end of input
+}
+
 namespace out {
 namespace {
 
@@ -17,6 +21,8 @@ namespace {
 // the terminal in one write.
 char buffer[1 << 16];
 std::size_t used = 0;
+// Once standard output has failed, nothing more is tried on it.
+bool gone = false;
 
 // The cursor, followed through everything written: line entries redraw by
 // position, and the terminal is never asked where it stands.
@@ -161,7 +167,7 @@ void bell() { put("\a", 1); }
 
 void flush() {
     std::size_t done = 0;
-    while (done < used) {
+    while (!gone && done < used) {
         ssize_t w = ::write(STDOUT_FILENO, buffer + done, used - done);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && errno == EAGAIN) {  // standard output left non-blocking: wait for room
@@ -169,7 +175,14 @@ void flush() {
             poll(&p, 1, -1);
             continue;
         }
-        if (w <= 0) break;  // the terminal is gone: nobody can see it any more
+        if (w <= 0) {
+            // A reader gone with SIGPIPE ignored, a terminal hung up, a file
+            // that is full: nobody sees the screens any more, and a run that
+            // went on would wait for keys typed blind.
+            gone = true;
+            used = 0;
+            con::end_of_output();
+        }
         done += static_cast<std::size_t>(w);
     }
     used = 0;

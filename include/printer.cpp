@@ -1,8 +1,10 @@
 #include "printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,65 +18,115 @@ namespace con {
 namespace {
 
 int printer = -1;     // where the pieces of the current printout go
+int outcome = -1;     // the spooler's word on the job; -1 for a file or a device
 bool tried = false;   // a printer that could not be reached is not tried again within a job
+bool lost = false;    // a piece of the printout was not taken whole
 
-// Starts the spooler on the reading end of a pipe. It is started twice
-// removed, so that nothing here ever waits for it; a second pipe, closed by
-// a successful exec, tells a spooler that started from one that could not
-// (a failed exec writes its error there), without waiting for the job.
-int start_spooler() {
-    int p[2], status[2];
-    if (pipe2(p, O_CLOEXEC) != 0) return -1;
-    if (pipe2(status, O_CLOEXEC) != 0) {
-        close(p[0]);
-        close(p[1]);
+// How long the end of a printout waits for the spooler's word. One still
+// at work by then has taken the job; only one that says no has refused it.
+constexpr long spooler_wait_ms = 2000;
+constexpr unsigned char job_taken = 0, job_refused = 1;
+
+// The watcher is a copy of the program: the handlers that give the user's
+// terminal back are not for it.
+void default_handlers() {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old = {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN && old.sa_handler != SIG_DFL)
+            signal(sig, SIG_DFL);
+    }
+}
+
+// Runs in the watcher, a grandchild that nothing here waits for: it starts
+// the spooler on the job's pipe, off the user's terminal and session, and
+// sends one byte when the spooler ends, taken or refused.
+[[noreturn]] void watch_spooler(int job, int word) {
+    default_handlers();
+    setsid();  // keeps the spooler's messages and signals off the user's terminal
+    int quiet = open("/dev/null", O_RDWR);
+    if (quiet < 0 || dup2(job, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0 || dup2(word, 3) < 0) _exit(1);
+    close_range(4, ~0U, 0);  // the program's own files, and the job's writing end, are not theirs
+    unsigned char said = job_refused;
+    pid_t spooler = fork();
+    if (spooler == 0) {
+        close(3);
+        execlp("lp", "lp", "-s", "-o", "raw", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(0);
+    if (spooler > 0) {
+        int st = 0;
+        while (waitpid(spooler, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(st) && WEXITSTATUS(st) == 0) said = job_taken;
+    }
+    signal(SIGPIPE, SIG_IGN);  // the program may have stopped listening
+    (void)!write(3, &said, 1);
+    _exit(0);
+}
+
+// The writing end of a pipe to a new spooler, and in *word the reading end
+// of its outcome; -1 when none could be started.
+int start_spooler(int* word) {
+    int job[2], said[2];
+    if (pipe2(job, O_CLOEXEC) != 0) return -1;
+    if (pipe2(said, O_CLOEXEC) != 0) {
+        close(job[0]);
+        close(job[1]);
         return -1;
     }
     pid_t child = fork();
     if (child == 0) {
-        pid_t spooler = fork();
-        if (spooler < 0) {
-            int e = errno;
-            (void)!write(status[1], &e, sizeof e);
-        } else if (spooler == 0) {
-            int quiet = open("/dev/null", O_RDWR);
-            dup2(p[0], 0);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            setsid();  // keeps the spooler's messages and signals off the user's terminal
-            execlp("lp", "lp", "-s", "-o", "raw", static_cast<char*>(nullptr));
-            int e = errno;
-            (void)!write(status[1], &e, sizeof e);
-            _exit(127);
-        }
-        _exit(0);
+        // Twice removed, so that the program never has a child to wait for.
+        pid_t watcher = fork();
+        if (watcher == 0) watch_spooler(job[0], said[1]);
+        _exit(watcher < 0 ? 1 : 0);
     }
-    close(p[0]);
-    close(status[1]);
-    if (child > 0) {
-        int st;
-        while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
-        }
-    }
-    int failure = 0;
-    ssize_t got;
-    while ((got = read(status[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-    }
-    close(status[0]);
-    // Nothing read: the spooler runs. A failed fork gives nothing either,
-    // and no spooler.
-    if (child < 0 || got != 0) {
-        close(p[1]);
+    close(job[0]);
+    close(said[1]);
+    if (child < 0) {
+        close(job[1]);
+        close(said[0]);
         return -1;
     }
+    int st;
+    while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    }
     // A spooler that is slow or gone must never hold the screen.
-    fcntl(p[1], F_SETFL, O_NONBLOCK);
-    return p[1];
+    fcntl(job[1], F_SETFL, O_NONBLOCK);
+    *word = said[0];
+    return job[1];
+}
+
+long elapsed_ms(const timespec& since) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// Whether the spooler took the job: it said so, or it is still at work on
+// it once the wait is over. A watcher that ended without a word (it could
+// not start the spooler) is a refusal.
+bool spooler_took_it() {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        long left = spooler_wait_ms - elapsed_ms(start);
+        if (left <= 0) return true;
+        pollfd p = {outcome, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return true;
+        unsigned char said;
+        ssize_t n = read(outcome, &said, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1 && said == job_taken;
+    }
 }
 
 int open_printer() {
     const char* dest = std::getenv("GRIDPIN_PRINTER");
-    if (!dest || !*dest) return start_spooler();
+    if (!dest || !*dest) return start_spooler(&outcome);
     int fd = open_for_append(dest);
     // A printer that is slow to take a piece loses it, as paper would.
     if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -89,7 +141,10 @@ void send(const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = write(printer, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;  // not ready or not there: the piece is lost, as on paper
+        if (w <= 0) {  // full, not ready or not there: the rest is lost, as on paper
+            lost = true;
+            break;
+        }
         p += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -113,11 +168,15 @@ void prnprintf(const char* fmt, ...) {
 }
 
 bool prnend() {
-    bool handed_over = printer >= 0 || !tried;
-    if (printer >= 0) close(printer);
-    printer = -1;
-    tried = false;
-    return handed_over;
+    bool taken = !tried || (printer >= 0 && !lost);
+    if (printer >= 0) close(printer);  // the spooler's end of the job
+    if (outcome >= 0) {
+        taken = spooler_took_it() && taken;
+        close(outcome);
+    }
+    printer = outcome = -1;
+    tried = lost = false;
+    return taken;
 }
 
 }  // namespace con

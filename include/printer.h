@@ -7,9 +7,10 @@ namespace con {
 
 // Sends one piece of a printout at once.
 void prnprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Ends the printout: the spooler prints it as one job. False when it could
-// not be handed over: the printer named could not be opened, or no spooler
-// could be started. What a started spooler does with the job is its own.
+// Ends the printout: the spooler prints it as one job. False when it was
+// not taken whole: the printer named could not be opened or took only part
+// of it (full, or not ready), or the spooler could not be started or
+// refused the job. A spooler still at work after 2 seconds has taken it.
 bool prnend();
 
 }  // namespace con

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -76,10 +75,22 @@ void give_back(bool show) {
     errno = saved_errno;
 }
 
-// Every signal whose default action ends the program, but SIGKILL and
-// SIGSTOP, which cannot be caught, and SIGXFSZ, which is ignored.
-constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGABRT,   SIGSEGV, SIGBUS, SIGFPE,
-                                  SIGILL,  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS};
+// Whether a signal's default action ends the program; all others are
+// ignored, stop it or continue it. The real-time signals end it, and their
+// numbers are known only at run time.
+bool ends_by_default(int sig) {
+    switch (sig) {
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGSTOP:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGURG:
+        case SIGWINCH: return false;
+        default: return true;
+    }
+}
 
 void on_fatal_signal(int sig) {
     if (sig == SIGHUP && terminal_gone()) {
@@ -131,10 +142,13 @@ void init(const char* name) {
         blocking_input();
     }
     tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-    for (int sig : ending_signals) {
-        // One the user's shell made the program ignore stays ignored.
+    // SIGKILL cannot be caught, and SIGXFSZ stays ignored.
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGXFSZ || !ends_by_default(sig)) continue;
+        // One the user's shell made the program ignore stays ignored; the
+        // few the C library keeps for itself cannot be looked at.
         struct sigaction old = {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         handle(sig, on_fatal_signal);
     }
     if (!tty) return;

@@ -311,6 +311,37 @@ TEST(Entries, ControlCharactersAreNeverStored) {
     g3::result_screen(s, "Viewer");
 }
 
+TEST(Entries, ATabTypedOrPastedIsOneSpace) {
+    // A word entry's word ends at it, a line entry keeps it as a blank.
+    {
+        g3::run r = g3::prepare();
+        pty::screen s(r.how);
+        g3::map_name(s);
+        g3::accept_map(s);
+        ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+        s.send("Mill\tpond\r");
+        ASSERT_TRUE(s.wait_row(7, "Distance from South margin:")) << s.dump();
+        s.send("275\t200\r");
+        ASSERT_TRUE(s.wait_row(11, "any key to re-enter.")) << s.dump();
+        EXPECT_EQ(s.row(4), box_row(2, 44, 5, "Location name: Mill pond"));
+        EXPECT_EQ(s.row(7), box_row(2, 44, 5, "Distance from South margin: 275 200"));
+        s.send("\r");
+        g3::result_screen(s, "Mill pond");
+        EXPECT_EQ(s.row(8), box_row(2, 60, 5, "73 degrees 3 minutes 45 seconds West."));
+        EXPECT_EQ(s.row(9), box_row(2, 60, 5, "43 degrees 3 minutes 44 seconds North."));
+        s.send("f");
+        ASSERT_TRUE(s.wait_row(15, "Enter coordinate file name:")) << s.dump();
+        s.send("\tcoords\tmore\r");
+        ASSERT_TRUE(s.wait_row(15, "to store data in: coords.")) << s.dump();
+    }
+    pty::screen s(gridpin2());
+    ASSERT_TRUE(s.wait_row_is(3, "Enter degrees:")) << s.dump();
+    s.send("73\t5\r0\r0\r73\r7\r30\r\r43\r7\r30\r43\r0\r0\r\r400\r550\r\rTab\tpoint\r275\r200\r\r");
+    EXPECT_EQ(s.wait_exit(), 0) << s.dump();
+    EXPECT_EQ(s.row(1), "Coordinates for Tab point are:");
+    EXPECT_EQ(s.row(3), "73 degrees 3 minutes 45 seconds West.");
+}
+
 TEST(Entries, ACoordinateFileNameIsOpenedAsTyped) {
     g3::run r = g3::prepare();
     pty::screen s(r.how);

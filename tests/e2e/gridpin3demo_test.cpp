@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -364,18 +365,22 @@ void expect_failed_save(pty::screen& s, const std::string& name) {
     EXPECT_FALSE(s.cursor_visible());
 }
 
+// One that cannot be opened for writing leaves the result unshown; one
+// opened that then cannot take the record shows it after the message.
 TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
     struct unwritable {
         std::string what;
         std::function<void(g3::run&)> arrange;
+        bool opened;
     };
     for (const unwritable& u :
          {unwritable{"read-only file",
                      [](g3::run& r) {
                          chmod((r.dir + "/demo-map").c_str(), 0444);
                          r.how.unprivileged = true;
-                     }},
-          unwritable{"disk that fills", [](g3::run& r) { r.how.file_size_limit = 50; }}}) {
+                     },
+                     false},
+          unwritable{"disk that fills", [](g3::run& r) { r.how.file_size_limit = 50; }, true}}) {
         SCOPED_TRACE(u.what);
         g3::run r = g3::prepare();
         // A different size than the record the save would write, so that a
@@ -387,12 +392,21 @@ TEST(Gridpin3demo, MapFileThatCannotBeWritten) {
         pty::screen s(r.how);
         g3::map_name(s);
         g3::accept_map(s);
+        auto failed_save = [&](const std::string& name) {
+            if (!u.opened) return expect_failed_save(s, name);
+            g3::result_screen(s, name);
+            EXPECT_TRUE(s.output_had(0)) << "the message came before the result";
+            s.send(" ");
+            g3::menu(s);
+        };
+        s.watch_output({"Error writing file: demo-map"});
         g3::location(s, "Unsaved", "275", "200");
-        expect_failed_save(s, "Unsaved");
+        failed_save("Unsaved");
         // Every location fails the same way.
         s.send("S");
+        s.watch_output({"Error writing file: demo-map"});
         g3::location(s, "Again", "550", "400");
-        expect_failed_save(s, "Again");
+        failed_save("Again");
         s.send("x");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(s.stderr_text(), "");
@@ -700,6 +714,69 @@ TEST(Gridpin3demo, EndOfInputGivesTheTerminalBack) {
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
     EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+}
+
+// The rarer signals too, and the real-time ones, whose numbers the C
+// library sets at run time: each ends the program by itself, with the
+// user's modes and a visible cursor.
+TEST(Gridpin3demo, EveryEndingSignalGivesTheTerminalAndTheCursorBack) {
+    for (int sig : {SIGTRAP, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        SCOPED_TRACE(strsignal(sig));
+        g3::run r = g3::prepare();
+        pty::screen s(r.how);
+        termios before = s.initial_modes();
+        ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump();
+        s.pump(0.1);
+        ASSERT_FALSE(s.cursor_visible());
+        ASSERT_EQ(s.modes().c_lflag & ECHO, 0u);
+        kill(s.pid(), sig);
+        int st = s.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(st)) << st;
+        EXPECT_EQ(WTERMSIG(st), sig);
+        EXPECT_TRUE(s.cursor_visible());
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+    }
+}
+
+// What the program was started ignoring, it goes on ignoring.
+TEST(Gridpin3demo, AnEndingSignalInheritedAsIgnoredStaysIgnored) {
+    g3::run r = g3::prepare();
+    r.how.ignored_signals = {SIGUSR1, SIGRTMIN, SIGPWR};
+    pty::screen s(r.how);
+    ASSERT_TRUE(s.wait_row(3, "Enter map file name:")) << s.dump();
+    s.pump(0.1);
+    for (int sig : r.how.ignored_signals) kill(s.pid(), sig);
+    s.pump(0.2);
+    EXPECT_EQ(s.poll_exit(), -1) << "still running";
+    g3::map_name(s);
+    g3::accept_map(s, "\r");
+    ASSERT_TRUE(s.wait_row(4, "Location name:")) << s.dump();
+}
+
+// Started by a parent that ignores SIGPIPE, with its output piped into a
+// reader that has gone (as "| head -c 1"): the run ends as at the end of
+// input, whether the keys come from the terminal or from a script.
+TEST(Gridpin3demo, AnOutputThatIsGoneEndsTheRunWithStatus2) {
+    for (bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "keys from a script" : "keys from the terminal");
+        g3::run r = g3::prepare();
+        r.how.ignored_signals = {SIGPIPE};
+        r.how.stdout_to_closed_pipe = true;
+        if (scripted) {
+            pty::write_file(r.dir + "/keys", "demo\n\nP\n275\n200\n\n");
+            r.how.stdin_file = r.dir + "/keys";
+        }
+        pty::screen s(r.how);
+        termios before = s.initial_modes();
+        int st = s.wait_exit(5);
+        ASSERT_TRUE(WIFEXITED(st)) << st;
+        EXPECT_EQ(WEXITSTATUS(st), 2);
+        EXPECT_EQ(s.stderr_text(), "gridpin3demo: end of output\n");
+        EXPECT_EQ(s.modes().c_lflag, before.c_lflag);
+        EXPECT_EQ(s.modes().c_iflag, before.c_iflag);
+        EXPECT_EQ(pty::read_file(r.dir + "/demo-map"), g3::example_map());
+    }
 }
 
 std::string window_notice(int cols, int rows) {

@@ -1,10 +1,13 @@
 // gridpin3demo's outputs as a user meets them: the printer, the coordinate
 // file and its viewer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,9 +245,10 @@ TEST(Outputs, FileEndingInCtrlZKeepsItAndNewRecordsFollowIt) {
 
 // A coordinate file that cannot take the record: the message four line ends
 // below where the cursor stood (column 60 of row 15), 3 seconds, then
-// location entry; the name is kept for the next "F".
+// location entry for one that could not be opened, the result screen again
+// for one opened that failed to take it; the name is kept for the next "F".
 void expect_write_error(pty::screen& s, const std::string& name,
-                        std::chrono::steady_clock::time_point sent) {
+                        std::chrono::steady_clock::time_point sent, bool opened = false) {
     const std::string message = "Error writing file: " + name;
     ASSERT_TRUE(s.wait_row(19, message, 20)) << s.dump();
     EXPECT_EQ(s.row(19).rfind(message, 0), 0u) << s.dump();
@@ -252,7 +256,11 @@ void expect_write_error(pty::screen& s, const std::string& name,
     EXPECT_EQ(s.row(15), in_box());
     EXPECT_EQ(s.row(16), in_box("Any key to select new coordinate file."));
     EXPECT_EQ(s.row(4), in_box("Location: Test point."));
-    ASSERT_TRUE(s.wait_row(4, "Location name: ")) << s.dump();
+    if (opened) {
+        ASSERT_NO_FATAL_FAILURE(back_at_result(s));
+    } else {
+        ASSERT_TRUE(s.wait_row(4, "Location name: ")) << s.dump();
+    }
     double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     // The clock runs ten times fast: the 3 seconds are at least 0.3 s here.
     EXPECT_GT(waited, 0.25);
@@ -309,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, CoordinateFileCannotBeOpened,
                                          unwritable{"ReadOnlyFile", "locked", true}),
                          [](const testing::TestParamInfo<unwritable>& i) { return std::string(i.param.what); });
 
-TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWhole) {
+TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWholeAndTheResultComesBack) {
     g3::run r = g3::prepare();
     r.how.faketime = "@1992-02-14 10:00:00 x10";
     r.how.file_size_limit = 200;  // room for 57 bytes of the second record
@@ -322,8 +330,16 @@ TEST(Outputs, DiskFullInTheMiddleOfARecordLeavesTheFileWhole) {
     offered(s, "coords");
     auto sent = std::chrono::steady_clock::now();
     s.send("\r");
-    ASSERT_NO_FATAL_FAILURE(expect_write_error(s, "coords", sent));
+    ASSERT_NO_FATAL_FAILURE(expect_write_error(s, "coords", sent, true));
     EXPECT_EQ(pty::read_file(r.dir + "/coords"), kRecord);
+    // Back at the result, it can be stored elsewhere at once.
+    s.send("f");
+    offered(s, "coords");
+    s.send("x");
+    asked_for_name(s);
+    s.send("/dev/null\r");
+    ASSERT_NO_FATAL_FAILURE(back_at_result(s));
+    expect_result_of_test_point(s);
 }
 
 // --- The printer ----------------------------------------------------------
@@ -366,30 +382,113 @@ TEST(Outputs, PrintAndFileInBothOrdersEachBringTheResultScreenBack) {
     EXPECT_EQ(s.stderr_text(), "");
 }
 
+using undo = std::function<void()>;
+
 struct printer_case {
     const char* what;
-    std::string setting;  // %s: the run's folder
+    // Sets up the printer for a run in its folder; what it gives back undoes
+    // what must not outlive the test.
+    std::function<undo(g3::run&)> arrange;
     bool handed_over;
+};
+
+void PrintTo(const printer_case& c, std::ostream* os) { *os << c.what; }
+
+undo printer_at(g3::run& r, const std::string& name) {
+    r.how.env = {"GRIDPIN_PRINTER=" + r.dir + "/" + name};
+    return [] {};
+}
+
+// A spooler of its own on the run's path: lp as this shell script.
+undo spooler(g3::run& r, const std::string& script) {
+    const std::string dir = r.dir + "/spooler";
+    EXPECT_EQ(mkdir(dir.c_str(), 0755), 0);
+    pty::write_file(dir + "/lp", "#!/bin/sh\n" + script);
+    EXPECT_EQ(chmod((dir + "/lp").c_str(), 0755), 0);
+    r.how.env = {"PATH=" + dir};
+    return [] {};
+}
+
+const printer_case printer_cases[] = {
+    {"InAMissingFolder", [](g3::run& r) { return printer_at(r, "nodir/printer"); }, false},
+    {"FifoWithoutReader",
+     [](g3::run& r) {
+         EXPECT_EQ(mkfifo((r.dir + "/fifo").c_str(), 0644), 0);
+         return printer_at(r, "fifo");
+     },
+     false},
+    {"AFolder",
+     [](g3::run& r) {
+         EXPECT_EQ(mkdir((r.dir + "/empty").c_str(), 0755), 0);
+         return printer_at(r, "empty");
+     },
+     false},
+    // A printer that has no room for the printout: a FIFO whose reader
+    // takes nothing, a disk that fills half way through.
+    {"AFullFifo",
+     [](g3::run& r) -> undo {
+         const std::string fifo = r.dir + "/fifo";
+         EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+         int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+         int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+         const std::string block(4096, 'x');
+         while (write(writer, block.data(), block.size()) > 0) {
+         }
+         printer_at(r, "fifo");
+         return [=] {
+             close(reader);
+             close(writer);
+         };
+     },
+     false},
+    {"ADiskThatFills",
+     [](g3::run& r) {
+         pty::write_file(r.dir + "/printer", std::string(1000, '\n'));
+         r.how.file_size_limit = 1050;  // room for the record filed later, not for the printout
+         return printer_at(r, "printer");
+     },
+     false},
+    // Without a setting the spooler is started: here it is missing, it
+    // refuses the job as lp does without a default printer, it takes the
+    // job, or it is still at work when the program stops waiting for it.
+    {"NoSpooler",
+     [](g3::run& r) {
+         EXPECT_EQ(mkdir((r.dir + "/empty").c_str(), 0755), 0);
+         r.how.env = {"PATH=" + r.dir + "/empty"};
+         return undo([] {});
+     },
+     false},
+    {"ASpoolerThatRefusesTheJob",
+     [](g3::run& r) { return spooler(r, "/bin/cat >/dev/null\necho 'lp: Error - No default destination.' >&2\nexit 1\n"); },
+     false},
+    {"ASpoolerThatTakesTheJob", [](g3::run& r) { return spooler(r, "exec /bin/cat >\"$0.job\"\n"); }, true},
+    {"ASpoolerStillAtItAfterTwoSeconds",
+     [](g3::run& r) -> undo {
+         spooler(r, "/bin/cat >/dev/null\necho $$ >\"$0.pid\"\nexec /bin/sleep 100000\n");
+         const std::string pid_file = r.dir + "/spooler/lp.pid";
+         return [pid_file] {
+             std::string pid = pty::read_file(pid_file);
+             EXPECT_FALSE(pid.empty()) << "the spooler ran";
+             if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
+         };
+     },
+     true},
 };
 
 class PrinterNotThere : public testing::TestWithParam<printer_case> {};
 
-// A printout that cannot be handed over says so, where the name of a
+// A printout that is not taken whole says so, where the name of a
 // coordinate file is asked for, and the result screen then starts over; one
-// that a spooler took is its business, and nothing is said.
+// that the printer or the spooler took is not remarked upon.
 TEST_P(PrinterNotThere, SaysSoAndTheResultScreenComesBack) {
     g3::run r = g3::prepare();
-    std::string setting = GetParam().setting;
-    setting.replace(setting.find("%s"), 2, r.dir);
-    r.how.env = {setting};
     // Slow enough that the 3-second message is seen.
     r.how.faketime = "@1992-02-14 10:00:00 x10";
-    ASSERT_EQ(mkdir((r.dir + "/empty").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo((r.dir + "/fifo").c_str(), 0644), 0);
-    // A spooler that starts and refuses every job.
-    ASSERT_EQ(mkdir((r.dir + "/refusing").c_str(), 0755), 0);
-    pty::write_file(r.dir + "/refusing/lp", "#!/bin/sh\ncat >/dev/null\nexit 1\n");
-    ASSERT_EQ(chmod((r.dir + "/refusing/lp").c_str(), 0755), 0);
+    undo cleanup = GetParam().arrange(r);
+    struct on_exit {
+        undo& u;
+        ~on_exit() { u(); }
+    } undo_at_end{cleanup};
     pty::screen s(r.how);
     ASSERT_NO_FATAL_FAILURE(to_result(s));
     std::vector<std::string> before;
@@ -417,17 +516,13 @@ TEST_P(PrinterNotThere, SaysSoAndTheResultScreenComesBack) {
     sign_off(s);
     EXPECT_EQ(s.stderr_text(), "");
     EXPECT_EQ(pty::read_file(r.dir + "/coords"), kRecord);
+    if (std::string(GetParam().what) == "ASpoolerThatTakesTheJob") {
+        EXPECT_EQ(pty::read_file(r.dir + "/spooler/lp.job"), kPrintout);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, PrinterNotThere,
-    testing::Values(printer_case{"InAMissingFolder", "GRIDPIN_PRINTER=%s/nodir/printer", false},
-                    printer_case{"FifoWithoutReader", "GRIDPIN_PRINTER=%s/fifo", false},
-                    printer_case{"AFolder", "GRIDPIN_PRINTER=%s/empty", false},
-                    // Without a setting the spooler is started; here it is missing.
-                    printer_case{"NoSpooler", "PATH=%s/empty", false},
-                    printer_case{"ASpoolerThatRefusesTheJob", "PATH=%s/refusing", true}),
-    [](const testing::TestParamInfo<printer_case>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Outputs, PrinterNotThere, testing::ValuesIn(printer_cases),
+                         [](const testing::TestParamInfo<printer_case>& i) { return std::string(i.param.what); });
 
 // --- The viewer -----------------------------------------------------------
 

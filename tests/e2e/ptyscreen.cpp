@@ -176,6 +176,7 @@ screen::screen(const launch& how) : rows_(how.rows), cols_(how.cols) {
         if (login_tty(slave) != 0) fail("cannot take the terminal", "");
         // What the test runner ignores or blocks is not the program's.
         for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        for (int sig : how.ignored_signals) signal(sig, SIG_IGN);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -29,6 +29,7 @@ struct launch {
     int rows = 25, cols = 80;              // the window's size
     bool nonblocking_terminal = false;     // the terminal left O_NONBLOCK, as an earlier program may leave it
     bool stdout_to_closed_pipe = false;    // standard output a pipe whose reader has gone, as "| head -c 1" after it
+    std::vector<int> ignored_signals;      // signals the program inherits ignored, as from a shell's "trap '' SIG"
 };
 
 // The user an unprivileged run has, for chown of its fixtures.
