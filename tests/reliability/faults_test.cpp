@@ -102,9 +102,9 @@ TEST(FullDisk, ARecordCutShortAtAnyByteLeavesOnlyWholeRecords) {
         EXPECT_EQ(rel::quoted(now), rel::quoted(fits ? old_coords + kTestPoint : old_coords));
         EXPECT_EQ(rel::whole_records_problem(now), "");
         EXPECT_EQ(o.seen[0], !fits) << o.screen;
-        // A failed record leads back to location entry, which the script's
-        // end then ends.
-        EXPECT_EQ(o.status, fits ? 0 : 2 << 8) << rel::describe(o.status) << "\n" << o.screen;
+        // A failed record shows the result screen again, so the script's two
+        // keys take the menu and the sign-off either way.
+        EXPECT_EQ(o.status, 0) << rel::describe(o.status) << "\n" << o.screen;
         EXPECT_EQ(rel::quoted(pty::read_file(fs[k].dir + "/demo-map")), rel::quoted(rel::example_map()));
     }
 }
