@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "datum.h"
 #include "failure.h"
+#include "fileio.h"
 #include "text.h"
 #include "version.h"
 #include "writefile.h"
@@ -154,6 +155,7 @@ void catch_fp_faults() { fpfault = throw_fault; }
 }  // namespace gpmap
 
 int main(int argc, char** argv) {
+    con::open_standard_descriptors();
     using namespace gpmap;
     catch_fp_faults();
 

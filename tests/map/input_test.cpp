@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -298,6 +299,46 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"coords", "demo-map", "lonlat", "new", "out", "points"}));
+}
+
+// Started with standard error closed, a command's warnings and notices must
+// not go into the file -o opens, which would otherwise take descriptor 2.
+TEST_F(Input, WithStandardErrorClosedOutputFilesHoldOnlyTheOutput) {
+    const std::string record = "\r\nLocation: A\r\nMap-file: gone-map\r\nEntered: 2-14-1992\r\n"
+                               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    write_file(dir / "coords", record);
+    write_file(dir / "points", "a,275,200\nb,9999,9999\n");
+    write_file(dir / "lonlat", "A,-73.0625,43.0625\n");
+    // Each writes to standard error: a warning, or the datum's operation.
+    const std::vector<std::vector<std::string>> commands = {
+        {"locate", "demo-map", "points"},
+        {"locate", "demo-map", "points", "--datum", "NAD27"},
+        {"export", "coords"},
+        {"pin", "demo-map", "lonlat", "--datum", "NAD27"}};
+    auto closed_stderr = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&-", prog});
+        return mapt::run(dir.path, args);
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command.back());
+        outcome to_stdout = gm(command);
+        ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+        ASSERT_NE(to_stdout.err, "");
+        auto args = command;
+        args.insert(args.end(), {"-o", "out"});
+        outcome r = closed_stderr(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir / "out"), to_stdout.out);
+    }
+
+    // A file with a second link is written in place, so that a bad line
+    // leaves it as it was: nothing over its head either.
+    write_file(dir / "out", "old\n");
+    ASSERT_EQ(link((dir / "out").c_str(), (dir / "other-name").c_str()), 0);
+    write_file(dir / "points", "b,9999,9999\nbad,x,1\n");
+    outcome r = closed_stderr({"locate", "demo-map", "points", "-o", "out", "--all-or-nothing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "out"), "old\n");
 }
 
 // Every GPX gridpin-map writes is valid GPX 1.1, by the schema itself.
