@@ -73,7 +73,7 @@ private:
         if (ended_) return false;
         if (before_read_) before_read_->flush();
         for (;;) {
-            ssize_t n = ::read(fd_, buf_.get(), size);
+            ssize_t n = read_waiting(fd_, buf_.get(), size);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
             pos_ = 0;

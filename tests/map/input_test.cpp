@@ -2,7 +2,10 @@
 // whole records up to the first bad line, and nothing that drives a terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -299,6 +302,79 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"coords", "demo-map", "lonlat", "new", "out", "points"}));
+}
+
+// gridpin-map in dir with standard input and output non-blocking pipes, as
+// a shell's earlier program may leave them: the input comes in two parts
+// with a pause, and the output is read only after another.
+outcome run_nonblocking(const std::string& dir, std::vector<std::string> args, const std::string& input) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {};
+    fcntl(in[0], F_SETFL, O_NONBLOCK);
+    fcntl(out[1], F_SETFL, O_NONBLOCK);
+    std::string err = dir + "/.stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        dup2(in[0], 0), dup2(out[1], 1), dup2(e, 2);
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]), close(e);
+        alarm(20);
+        args.insert(args.begin(), prog);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]), close(out[1]);
+    // A program that gives up early is a failed expectation, not the end of the tests.
+    auto old_pipe = signal(SIGPIPE, SIG_IGN);
+    auto pause = [] { usleep(50000); };
+    pause();
+    std::size_t half = input.size() / 2;
+    EXPECT_EQ(write(in[1], input.data(), half), static_cast<ssize_t>(half));
+    pause();
+    EXPECT_EQ(write(in[1], input.data() + half, input.size() - half), static_cast<ssize_t>(input.size() - half));
+    close(in[1]);
+    pause();
+    outcome r;
+    char b[65536];
+    for (ssize_t n; (n = read(out[0], b, sizeof b)) > 0;) r.out.append(b, static_cast<std::size_t>(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = read_file(err);
+    signal(SIGPIPE, old_pipe);
+    return r;
+}
+
+TEST_F(Input, NonBlockingStandardInputAndOutputAreWaitedOn) {
+    const std::string record = "\r\nLocation: A\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+                               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    // More output than a pipe holds, from less input than it holds.
+    std::string points, lonlat;
+    for (int i = 0; i < 3000; ++i) points += "p" + std::to_string(i) + "," + std::to_string(i % 550) + ",1\n";
+    for (int i = 0; i < 100; ++i) lonlat += "A,-73.0625,43.0625\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {{{"locate", "demo-map"}, points},
+                          {{"locate", "demo-map", "-", "--datum", "NAD27"}, points},
+                          {{"export", "-"}, record + record},
+                          {{"pin", "demo-map"}, lonlat},
+                          {{"show", "-"}, read_file(EXAMPLE_MAP)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        outcome want = gm(c.args, c.input);
+        ASSERT_EQ(want.status, 0) << want.err;
+        outcome r = run_nonblocking(dir.path, c.args, c.input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, want.err);
+        EXPECT_EQ(r.out, want.out);
+    }
 }
 
 // Started with standard error closed, a command's warnings and notices must
