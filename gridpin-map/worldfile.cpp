@@ -96,7 +96,15 @@ int run_worldfile(const worldfile_options& o) {
     double a = across * m.RATLO / 3600, e = -up * m.RATLT / 3600;
     double west = -(static_cast<double>(m.ELONT) + static_cast<double>(m.CMW) * m.RATLO) / 3600;
     double north = (static_cast<double>(m.SLATT) + static_cast<double>(m.CMH) * m.RATLT) / 3600;
-    std::string world = number(a) + "\n0\n0\n" + number(e) + "\n" + number(west + a / 2) + "\n" + number(north + e / 2) + "\n";
+    double x = west + a / 2, y = north + e / 2;
+    // In the unit and from the meridian of the coordinate system written
+    // beside it (grads from Paris, degrees from Ferro): a change of scale
+    // and origin, which a world file holds as well.
+    if (!d.in_degrees_from_greenwich()) {
+        x = d.longitude_in(x), y = d.latitude_in(y);
+        a /= d.unit, e /= d.unit;
+    }
+    std::string world = number(a) + "\n0\n0\n" + number(e) + "\n" + number(x) + "\n" + number(y) + "\n";
 
     names n = names_for(o.image, o.map);
     struct file {
