@@ -186,7 +186,7 @@ int run_export(const export_options& o, outbuf& out) {
     text_lines lines(in.fd, coord_file);
     if (out.interactive()) lines.flush_before_reading(out);
     // The records may come from many maps: PROJ chooses for each point.
-    position_writer writer(out, o.output_format, true, o.position, nullptr, false);
+    position_writer writer(out, o.output_format, true, o.position, nullptr, false, coord_file);
     writer.begin();
 
     std::string line, name, map_name, unreadable;

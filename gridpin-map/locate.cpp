@@ -53,7 +53,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     if (out.interactive()) reader.flush_before_reading(out);
     geo_area area{};
     if (!o.position.datum.empty()) area = map_area(m, o.map);
-    position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1));
+    position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1), in.name);
     writer.begin();
 
     // Points held for a batch go out before the error: output up to the

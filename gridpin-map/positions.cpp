@@ -1,6 +1,7 @@
 #include "positions.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "failure.h"
 
@@ -25,8 +26,8 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 }  // namespace
 
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
-                                 const geo_area* area, bool interactive)
-    : writer_(out, f, dated), exact_(o.exact) {
+                                 const geo_area* area, bool interactive, const std::string& input)
+    : writer_(out, f, dated), input_(input), exact_(o.exact) {
     if (o.datum.empty()) return;
     transform_ = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::to_wgs84, area);
     batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive ? 1 : batch_points, batch_text,
@@ -41,7 +42,7 @@ void position_writer::begin() { writer_.begin(); }
 void position_writer::held_row(const point_row& p, double west, double north, long line) {
     if (!transform_) {
         point_row e = p;
-        write(e, -west / 3600, north / 3600);
+        write(e, -west / 3600, north / 3600, line);
         return;
     }
     // The names and dates are views into the input: the batch keeps copies.
@@ -71,12 +72,22 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;
-        write(r, x, y);
+        write(r, x, y, h.line);
     }
 }
 
-void position_writer::write(point_row& p, double longitude, double latitude) {
+void position_writer::write(point_row& p, double longitude, double latitude, long line) {
     if (exact_) {
+        // Nine decimals of a number of degrees beyond these are more digits
+        // than the writer keeps: an error, never a wrong figure.
+        for (double v : {longitude, latitude})
+            if (!(std::fabs(v) < max_nano_degrees)) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%g", v);
+                throw failure(status_bad_data, input_,
+                              "line " + std::to_string(line) + ": the " + (v == longitude ? "longitude " : "latitude ") +
+                                  b + " is too large to write in degrees; gridpin-map show checks the map");
+            }
         p.exact = true;
         p.longitude = longitude;
         p.latitude = latitude;

@@ -22,9 +22,10 @@ struct position_options {
 class position_writer {
 public:
     // area: where the points lie, for PROJ's choice of operation; null when
-    // not known. interactive: each point goes out as it comes.
+    // not known. interactive: each point goes out as it comes. input names
+    // the input in errors.
     position_writer(outbuf& out, format f, bool dated, const position_options& o, const geo_area* area,
-                    bool interactive);
+                    bool interactive, const std::string& input);
     ~position_writer();
     void begin();
     // p as the programs give it, with the position before truncation in
@@ -50,9 +51,10 @@ private:
         long line;
     };
     void deliver(moved_batches<held>::batch& b);
-    void write(point_row& p, double longitude, double latitude);
+    void write(point_row& p, double longitude, double latitude, long line);
 
     point_writer writer_;
+    const std::string& input_;
     bool exact_;
     std::unique_ptr<datum_transform> transform_;
     std::unique_ptr<moved_batches<held>> batches_;

@@ -395,6 +395,62 @@ TEST_F(Gis, PinAndWorldfileRefuseAMapThatWouldPlaceThemWrongly) {
     }
 }
 
+// Figures too large for their field: written in full while they fit, and
+// beyond that an error naming the line, after the lines before it.
+TEST_F(Gis, ANumberTooLargeToWriteIsAnErrorNamingItsLine) {
+    auto made = [&](const std::string& file, std::vector<std::string> extent) {
+        std::vector<std::string> args = {prog,      "make",   file,      "--desc", "Odd", "--east", "73", "0", "0",
+                                         "--west",  "73",     "0",       "1",      "--north", "43", "0", "1",
+                                         "--south", "43",     "0",       "0",      "--width", extent[0], "--height",
+                                         extent[1]};
+        ASSERT_EQ(mapt::run(dir.path, args).status, 0);
+    };
+    // One arc-second over a float's largest size: distances of 44 digits.
+    made("vast", {"3.4e38", "3.4e38"});
+    outcome r = gm({"pin", "vast"}, "a,-180,-90\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<std::string>> written = rows(r.out);
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].size(), 4u) << r.out;
+    const double want[] = {(-90 * 3600.0 - 154800) * 3.4e38, (180 * 3600.0 - 262800) * 3.4e38};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& f = written[0][1 + i];
+        EXPECT_EQ(f.find_first_not_of("-0123456789."), std::string::npos) << f;
+        EXPECT_EQ(f.substr(f.size() - 2), ".0") << f;
+        EXPECT_NEAR(std::stod(f) / want[i], 1.0, 1e-6) << f;
+    }
+
+    // A scale ratio of the smallest float: the second point is 1e47 from the East margin.
+    std::string record = read_file(EXAMPLE_MAP);
+    record.replace(62, 4, "\x01\x00\x00\x00", 4);  // RATLO
+    write_file(dir / "faint", record);
+    // A map a millionth wide: 1e8 across is 28 billion degrees.
+    made("tiny", {"0.000001", "0.000001"});
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, message;
+    };
+    const Case cases[] = {
+        {{"pin", "faint"}, "a,-73,43.01\nb,-73.1,43.01\n",
+         "gridpin-map: standard input: line 2: the distance from the East margin, 2.5"},
+        {{"locate", "tiny", "--exact"}, "a,0,0\nb,0,100000000\n",
+         "gridpin-map: standard input: line 2: the longitude -2.77778e+10 is too large to write in degrees"},
+        {{"locate", "tiny", "--exact"}, "a,0,0\nb,100000000,0\n",
+         "gridpin-map: standard input: line 2: the latitude 2.77778e+10 is too large to write in degrees"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        r = gm(c.args, c.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find('\0'), std::string::npos);
+        // The first point and nothing of the second.
+        EXPECT_NE(r.out.find("\na,"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(",b"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\nb,"), std::string::npos) << r.out;
+    }
+}
+
 // worldfile
 
 struct corners {
