@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -567,6 +568,39 @@ TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
     r = gm({"worldfile", "demo-map", "--image", "scan.gif"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("give --pixels WIDTH HEIGHT"), std::string::npos) << r.err;
+}
+
+// The set is checked whole before any file of it is written; the names go
+// out escaped, and a failed write of them is an error.
+TEST_F(Gis, WorldfileWritesNoneOfASetItCannotWriteWholeAndTellsWhatItWrote) {
+    const std::vector<std::string> scan = {"worldfile", "demo-map", "--pixels", "800", "1100", "--datum", "NAD27"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = scan;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    write_file(dir / "scan.pgw", "old world\n");
+    write_file(dir / "scan.prj", "old prj\n");
+    std::filesystem::create_directory(dir / "scan.png.aux.xml");
+    outcome r = gm(with({"--image", "scan.png", "--force"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: scan.png.aux.xml: is a folder; nothing written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "scan.pgw"), "old world\n");
+    EXPECT_EQ(read_file(dir / "scan.prj"), "old prj\n");
+
+    // A name that would retitle the terminal.
+    const std::string odd = "t\x1b]2;owned\x07";
+    r = gm(with({"--image", odd + ".png"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "t\\x1b]2;owned\\x07.pgw\nt\\x1b]2;owned\\x07.prj\nt\\x1b]2;owned\\x07.png.aux.xml\n");
+    EXPECT_TRUE(mapt::exists(dir / (odd + ".pgw")));
+
+    std::vector<std::string> full = with({"--image", "other.png"});
+    full.insert(full.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", prog});
+    r = mapt::run(dir.path, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: No space left on device\n");
 }
 
 // A sheet of Brittany, West of Greenwich as every map is: 3 0 0 W to 3 7 30 W,
