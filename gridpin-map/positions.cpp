@@ -39,18 +39,22 @@ position_writer::~position_writer() = default;
 void position_writer::begin() { writer_.begin(); }
 
 // Each point moved or exact; row writes any other at once.
-void position_writer::held_row(const point_row& p, double west, double north, long line) {
+void position_writer::held_row(const point_row& p, double west, double north, long line, const std::string& warning) {
     if (!transform_) {
+        if (!warning.empty()) tell(line, warning);
         point_row e = p;
         write(e, -west / 3600, north / 3600, line);
         return;
     }
-    // The names and dates are views into the input: the batch keeps copies.
+    // The names and dates are views into the input: the batch keeps copies,
+    // and the warning until the row is written.
     auto& b = batches_->filling();
-    held h{p, b.text.size(), 0, line};
+    held h{p, b.text.size(), 0, 0, warning.size(), line};
     b.text.append(p.name);
     h.date_at = b.text.size();
     b.text.append(p.date);
+    h.warning_at = b.text.size();
+    b.text.append(warning);
     b.items.push_back(h);
     b.x.push_back(-west / 3600);
     b.y.push_back(north / 3600);
@@ -60,6 +64,7 @@ void position_writer::held_row(const point_row& p, double west, double north, lo
 void position_writer::deliver(moved_batches<held>::batch& b) {
     for (std::size_t i = 0; i < b.items.size(); ++i) {
         held& h = b.items[i];
+        if (h.warning_size) tell(h.line, std::string_view(b.text).substr(h.warning_at, h.warning_size));
         double x = b.x[i], y = b.y[i];
         if (!std::isfinite(x) || !std::isfinite(y))
             throw failure(status_bad_data, "--datum",
@@ -94,6 +99,8 @@ void position_writer::write(point_row& p, double longitude, double latitude, lon
     }
     writer_.row(p);
 }
+
+void position_writer::tell(long line, std::string_view warning) const { warn(input_, line, std::string(warning)); }
 
 void position_writer::flush() {
     if (batches_) batches_->finish();

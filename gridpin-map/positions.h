@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batches.h"
@@ -30,10 +31,14 @@ public:
     void begin();
     // p as the programs give it, with the position before truncation in
     // arc-seconds (West longitude, North latitude); line names the input
-    // line in an error.
-    void row(const point_row& p, double west, double north, long line) {
-        if (!transform_ && !exact_) return writer_.row(p);
-        held_row(p, west, north, line);
+    // line in an error. A warning about the line goes out with its row, so
+    // that none is told of a line after one that stops the run.
+    void row(const point_row& p, double west, double north, long line, const std::string& warning = {}) {
+        if (!transform_ && !exact_) {
+            if (!warning.empty()) tell(line, warning);
+            return writer_.row(p);
+        }
+        held_row(p, west, north, line, warning);
     }
     void end();
     // Writes the points held for a batch: before an error, so that output
@@ -44,10 +49,11 @@ public:
     bool wants_position() const { return exact_ || transform_; }
 
 private:
-    void held_row(const point_row& p, double west, double north, long line);
+    void held_row(const point_row& p, double west, double north, long line, const std::string& warning);
+    void tell(long line, std::string_view warning) const;
     struct held {
         point_row row;
-        std::size_t name_at, date_at;
+        std::size_t name_at, date_at, warning_at, warning_size;
         long line;
     };
     void deliver(moved_batches<held>::batch& b);

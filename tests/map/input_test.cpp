@@ -193,6 +193,22 @@ TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
     EXPECT_EQ(names_written(r.out, whole), (std::vector<std::string>{"corner", "far corner"}));
 }
 
+// Points moved by --datum wait for their batch; their warnings wait with
+// them, so that a point PROJ cannot move ends the run with no word of the
+// lines after it.
+TEST_F(Input, NoWarningIsGivenForALineAfterTheOneThatStoppedTheRun) {
+    outcome r = gm({"locate", "demo-map", "--datum", "NAD27"}, "near,1,1\nfar,99999999,1\nb,9999,9999\nc,1,1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m\n"
+              "gridpin-map: standard input: line 2: warning: \"far\" at 99999999 from the South margin, 1 from the East "
+              "margin, is off the map (400 wide, 550 high)\n"
+              "gridpin-map: --datum: PROJ cannot move the point of line 2 to WGS 84\n");
+    bool whole;
+    EXPECT_EQ(names_written(r.out, whole), (std::vector<std::string>{"near"}));
+    EXPECT_TRUE(whole);
+}
+
 TEST_F(Input, ExportWarnsOfPointsOffTheMapTheirRecordNames) {
     auto record = [](const std::string& name, const std::string& map, const std::string& west) {
         return "\r\nLocation: " + name + "\r\nMap-file: " + map + "\r\nEntered: 2-14-1992\r\n" + west +
