@@ -60,6 +60,9 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A, 1, 1\nB,\t1 ,1 \n", 0, "", {"A", "B"}},
         {" A ,1,1\n", 0, "", {" A "}},
         {"tab\tinside,1,1\nreplacement \xef\xbf\xbd,1,1\n", 0, "", {"tab\tinside", "replacement \xef\xbf\xbd"}},
+        // Beside the refused ones: a zero width joiner (U+200D), U+2027, U+E0080.
+        {"a\xe2\x80\x8d" "b,1,1\nc\xe2\x80\xa7,1,1\nd\xf3\xa0\x82\x80,1,1\n", 0, "",
+         {"a\xe2\x80\x8d" "b", "c\xe2\x80\xa7", "d\xf3\xa0\x82\x80"}},
         {"A,1,1", 0, "", {"A"}},
         {"", 0, "", {}},
         // Blank lines count: the bad line keeps its number.
@@ -89,6 +92,15 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A,1,1\n\xe2\x80\xaa,1,1\n", 1, "line 2: the name holds U+202A, a bidirectional control", {"A"}},
         {"A,1,1\n\xe2\x81\xa6,1,1\n", 1, "line 2: the name holds U+2066, a bidirectional control", {"A"}},
         {"A,1,1\n\xe2\x81\xa9,1,1\n", 1, "line 2: the name holds U+2069, a bidirectional control", {"A"}},
+        // The marks that reorder as the overrides do, and what shows nothing or breaks the line
+        {"A,1,1\nabc\xe2\x80\x8e" "fed,1,1\n", 1, "line 2: the name holds U+200E, a bidirectional control", {"A"}},
+        {"A,1,1\n\xe2\x80\x8f,1,1\n", 1, "line 2: the name holds U+200F, a bidirectional control", {"A"}},
+        {"A,1,1\nx\xd8\x9c,1,1\n", 1, "line 2: the name holds U+061C, a bidirectional control", {"A"}},
+        {"A,1,1\nflag\xf3\xa0\x81\xa7,1,1\n", 1, "line 2: the name holds U+E0067, an invisible tag character", {"A"}},
+        {"A,1,1\nx\xf3\xa0\x80\x81,1,1\n", 1, "line 2: the name holds U+E0001, an invisible tag character", {"A"}},
+        {"A,1,1\nx\xf3\xa0\x81\xbf,1,1\n", 1, "line 2: the name holds U+E007F, an invisible tag character", {"A"}},
+        {"A,1,1\ntwo\xe2\x80\xa8lines,1,1\n", 1, "line 2: the name holds U+2028, a line or paragraph separator", {"A"}},
+        {"A,1,1\nx\xe2\x80\xa9,1,1\n", 1, "line 2: the name holds U+2029, a line or paragraph separator", {"A"}},
         {"A,1,1\nx\xef\xbf\xbe,1,1\n", 1, "line 2: the name holds U+FFFE, a Unicode noncharacter", {"A"}},
         {"A,1,1\nx\xef\xbf\xbf,1,1\n", 1, "line 2: the name holds U+FFFF, a Unicode noncharacter", {"A"}},
         {"A,1,1\nx\xef\xb7\x90,1,1\n", 1, "line 2: the name holds U+FDD0, a Unicode noncharacter", {"A"}},
