@@ -408,11 +408,13 @@ TEST_F(Gis, ANumberTooLargeToWriteIsAnErrorNamingItsLine) {
     };
     // One arc-second over a float's largest size: distances of 44 digits.
     made("vast", {"3.4e38", "3.4e38"});
-    outcome r = gm({"pin", "vast"}, "a,-180,-90\n");
+    outcome r = gm({"pin", "vast"}, "a,-180,-90\ninside,-73.0001,43.0001\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::vector<std::string>> written = rows(r.out);
-    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written.size(), 2u);
     ASSERT_EQ(written[0].size(), 4u) << r.out;
+    EXPECT_EQ(written[0][3], "false");
+    EXPECT_EQ(written[1][3], "true") << r.out;
     const double want[] = {(-90 * 3600.0 - 154800) * 3.4e38, (180 * 3600.0 - 262800) * 3.4e38};
     for (int i = 0; i < 2; ++i) {
         const std::string& f = written[0][1 + i];
