@@ -54,7 +54,7 @@ struct worldfile_options {
     std::vector<long> pixels;  // width, height
     bool force = false;
 };
-int run_worldfile(const worldfile_options& o);
+int run_worldfile(const worldfile_options& o, outbuf& out);
 
 
 }  // namespace gpmap

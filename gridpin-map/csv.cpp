@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "inputfile.h"
 #include "outbuf.h"
 
 #if defined(__SSE2__)
@@ -108,7 +109,7 @@ void csv_reader::fill() {
         pos_ = 0;
     }
     while (end_ < cap_) {
-        ssize_t n = ::read(fd_, buf_.get() + end_, std::min(cap_ - end_, read_size));
+        ssize_t n = read_waiting(fd_, buf_.get() + end_, std::min(cap_ - end_, read_size));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
         if (n == 0) {

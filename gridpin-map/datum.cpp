@@ -79,21 +79,68 @@ std::string operation_name(PJ_CONTEXT* ctx, const PJ* op) {
 
 }  // namespace
 
+namespace {
+
+constexpr double degrees_per_radian = 57.295779513082320876798;
+
+// The angular unit of the system's latitude and longitude, and its prime
+// meridian, in degrees; refused (status 2, with the reason) for axes a map's
+// boundaries cannot be written in by a change of unit and meridian alone.
+void set_units(PJ_CONTEXT* ctx, const PJ* crs, std::string_view text, datum& d) {
+    object cs(proj_crs_get_coordinate_system(ctx, crs));
+    int axes = cs.pj ? proj_cs_get_axis_count(ctx, cs.pj) : 0;
+    if (axes < 2) unknown(text, "has no latitude and longitude axes PROJ can name");
+    double factor[2];
+    for (int i = 0; i < 2; ++i) {
+        const char *name = nullptr, *abbrev = nullptr, *direction = nullptr, *unit = nullptr, *authority = nullptr,
+                   *code = nullptr;
+        if (!proj_cs_get_axis_info(ctx, cs.pj, i, &name, &abbrev, &direction, &factor[i], &unit, &authority, &code))
+            unknown(text, "has axes PROJ cannot describe");
+        // EPSG's order, latitude then longitude, North and East positive.
+        const char* want = i == 0 ? "north" : "east";
+        if (!direction || !same_letters(direction, i == 0 ? "NORTH" : "EAST"))
+            unknown(text, std::string("has its ") + (i == 0 ? "first" : "second") + " axis pointing " +
+                              (direction ? direction : "nowhere") + ", not " + want +
+                              "; the map's degrees cannot be written in it");
+        std::string u = unit ? unit : "";
+        if (!(factor[i] > 0) || u.find("exagesimal") != std::string::npos)
+            unknown(text, "counts in \"" + u + "\", not a plain angular unit the map's degrees convert to");
+    }
+    if (factor[0] != factor[1]) unknown(text, "has latitude and longitude in different units");
+    d.unit = factor[0] * degrees_per_radian;
+    object pm(proj_get_prime_meridian(ctx, crs));
+    double at = 0, pm_factor = 0;
+    if (!pm.pj || !proj_prime_meridian_get_parameters(ctx, pm.pj, &at, &pm_factor, nullptr))
+        unknown(text, "has a prime meridian PROJ cannot place");
+    d.meridian = at * pm_factor * degrees_per_radian;
+    // Degrees from Greenwich exactly, for the common systems: no arithmetic at all.
+    if (std::fabs(d.unit - 1) < 1e-15) d.unit = 1;
+}
+
+}  // namespace
+
 datum datum_named(std::string_view text) {
     if (same_letters(text, "NAD27")) return {"EPSG:4267", std::string(text)};
     if (same_letters(text, "NAD83")) return {"EPSG:4269", std::string(text)};
     if (same_letters(text, "WGS84")) return {wgs84, std::string(text)};
     if (text.size() <= 5 || !same_letters(text.substr(0, 5), "EPSG:")) unknown(text, "is not a datum");
-    for (char c : text.substr(5))
-        if (c < '0' || c > '9' || text.size() > 15) unknown(text, "is not a datum");
-    std::string crs = "EPSG:" + std::string(text.substr(5));
+    // The code is a number: PROJ reads "EPSG:04267" as another code than
+    // 4267 in places, and leading zeros say nothing.
+    long code = 0;
+    for (char c : text.substr(5)) {
+        if (c < '0' || c > '9') unknown(text, "is not a datum");
+        code = code * 10 + (c - '0');
+        if (code > 2147483647) unknown(text, "is not a datum");
+    }
+    datum d{"EPSG:" + std::to_string(code), std::string(text)};
     context c;
-    object o(proj_create(c.ctx, crs.c_str()));
+    object o(proj_create(c.ctx, d.crs.c_str()));
     if (!o.pj) unknown(text, "is not a coordinate system PROJ knows");
     PJ_TYPE t = proj_get_type(o.pj);
     if (t != PJ_TYPE_GEOGRAPHIC_2D_CRS && t != PJ_TYPE_GEOGRAPHIC_3D_CRS)
         unknown(text, "is not a geographic coordinate system (a map's boundaries are degrees)");
-    return {crs, std::string(text)};
+    set_units(c.ctx, o.pj, text, d);
+    return d;
 }
 
 std::string datum_wkt(const datum& d, bool esri) {
@@ -153,7 +200,8 @@ constexpr std::size_t share_from = 4096;
 
 }  // namespace
 
-datum_transform::datum_transform(const datum& d, direction dir, const geo_area* area) : s_(new state) {
+datum_transform::datum_transform(const datum& d, direction dir, const geo_area* area)
+    : d_(d), dir_(dir), s_(new state) {
     PJ_CONTEXT* ctx = s_->c.ctx;
     const char* from = dir == direction::to_wgs84 ? d.crs.c_str() : wgs84;
     const char* to = dir == direction::to_wgs84 ? wgs84 : d.crs.c_str();
@@ -173,7 +221,9 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     if (!s_->pj) throw failure(status_bad_data, "--datum", "PROJ cannot order the axes: " + proj_error(ctx));
 
     if (area) {
-        tell((area->west + area->east) / 2, (area->south + area->north) / 2);
+        double x = (area->west + area->east) / 2, y = (area->south + area->north) / 2;
+        if (dir == direction::to_wgs84) to_system(&x, &y, 1);
+        tell(x, y);
         // Every point of the map then gets that one operation: no seam where
         // PROJ's choice would change, and no choice to make point by point,
         // which costs more than the move itself.
@@ -190,8 +240,20 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     }
 }
 
+void datum_transform::to_system(double* longitude, double* latitude, std::size_t n) const {
+    if (d_.in_degrees_from_greenwich()) return;
+    for (std::size_t i = 0; i < n; ++i) longitude[i] = d_.longitude_in(longitude[i]), latitude[i] = d_.latitude_in(latitude[i]);
+}
+
+void datum_transform::from_system(double* longitude, double* latitude, std::size_t n) const {
+    if (d_.in_degrees_from_greenwich()) return;
+    for (std::size_t i = 0; i < n; ++i)
+        longitude[i] = d_.longitude_from(longitude[i]), latitude[i] = d_.latitude_from(latitude[i]);
+}
+
 // The operation used at the area's centre is the one the map's points get;
-// without an area, the one the first point gets.
+// without an area, the one the first point gets. The point is in the
+// coordinates PROJ takes.
 void datum_transform::tell(double longitude, double latitude) {
     told_ = true;
     PJ_CONTEXT* ctx = s_->c.ctx;
@@ -211,6 +273,7 @@ void datum_transform::tell(double longitude, double latitude) {
 datum_transform::~datum_transform() = default;
 
 void datum_transform::apply(double* longitude, double* latitude, std::size_t n) {
+    if (dir_ == direction::to_wgs84) to_system(longitude, latitude, n);
     if (!told_ && n > 0) tell(longitude[0], latitude[0]);
     auto failed = [&](std::size_t i) { return longitude[i] == HUGE_VAL || latitude[i] == HUGE_VAL; };
     if (s_->one) {
@@ -238,6 +301,7 @@ void datum_transform::apply(double* longitude, double* latitude, std::size_t n) 
     }
     for (std::size_t i = 0; i < n; ++i)
         if (failed(i)) longitude[i] = latitude[i] = NAN;
+    if (dir_ == direction::from_wgs84) from_system(longitude, latitude, n);
 }
 
 }  // namespace gpmap

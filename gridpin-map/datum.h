@@ -11,14 +11,26 @@
 namespace gpmap {
 
 // A geographic coordinate system PROJ knows, as "EPSG:4267", and the name the
-// user gave it.
+// user gave it. A map's boundaries are degrees from Greenwich whatever its
+// datum; a system may count in another unit (grads) from another prime
+// meridian (Paris, Ferro), and its coordinates are then
+// (longitude - meridian) / unit and latitude / unit.
 struct datum {
     std::string crs;
     std::string given;
+    double unit = 1;      // degrees in the system's angular unit
+    double meridian = 0;  // its prime meridian, degrees East of Greenwich
+
+    bool in_degrees_from_greenwich() const { return unit == 1 && meridian == 0; }
+    double longitude_in(double degrees) const { return (degrees - meridian) / unit; }
+    double latitude_in(double degrees) const { return degrees / unit; }
+    double longitude_from(double v) const { return v * unit + meridian; }
+    double latitude_from(double v) const { return v * unit; }
 };
 
 // NAD27, NAD83 and WGS84 (in any case) or EPSG:code of a geographic
-// coordinate system. Throws failure (status 2) naming the accepted forms.
+// coordinate system, the code read as a number. Throws failure (status 2)
+// naming the accepted forms, or why the system cannot hold a map's degrees.
 datum datum_named(std::string_view text);
 
 // The coordinate system as WKT: ESRI's WKT 1 for a .prj, else the WKT GDAL
@@ -34,10 +46,11 @@ struct geo_area {
 // they are not degrees on the globe.
 geo_area map_area(const mapdata& m, const std::string& map_file);
 
-// Longitude and latitude, in degrees, from one datum to the other by the
-// operation PROJ finds best for the area (without one, PROJ's choice for each
-// point). Says which operation on standard error once: when made for an
-// area, else when the first point is moved.
+// Longitude and latitude, in degrees from Greenwich, from one datum to the
+// other by the operation PROJ finds best for the area (without one, PROJ's
+// choice for each point), through the system's own unit and meridian. Says
+// which operation on standard error once: when made for an area, else when
+// the first point is moved.
 class datum_transform {
 public:
     enum class direction { to_wgs84, from_wgs84 };
@@ -51,6 +64,12 @@ public:
 
 private:
     void tell(double longitude, double latitude);
+    // Between degrees from Greenwich and the map's system, on the side of
+    // the move where the map's system is.
+    void to_system(double* longitude, double* latitude, std::size_t n) const;
+    void from_system(double* longitude, double* latitude, std::size_t n) const;
+    datum d_;
+    direction dir_;
     struct state;
     std::unique_ptr<state> s_;
     bool told_ = false;

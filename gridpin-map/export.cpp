@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <cmath>
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "commands.h"
 #include "failure.h"
@@ -73,7 +74,7 @@ private:
         if (ended_) return false;
         if (before_read_) before_read_->flush();
         for (;;) {
-            ssize_t n = ::read(fd_, buf_.get(), size);
+            ssize_t n = read_waiting(fd_, buf_.get(), size);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
             pos_ = 0;
@@ -137,8 +138,11 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
     return true;
 }
 
-// The maps the records name, read once each from the coordinate file's
-// folder, for telling points off their map.
+// The maps the records name, read from the coordinate file's folder, for
+// telling points off their map. Records come in runs of one map: the last
+// few maps are kept, the one just used looked at first, so that memory stays
+// the same however many maps a file names. A map named again after as many
+// others is read again.
 class record_maps {
 public:
     explicit record_maps(const std::string& coordinates) {
@@ -150,13 +154,15 @@ public:
         std::int64_t east, west, south, north;  // whole arc-seconds a truncated result can show
     };
     // The map's bounds; empty when it cannot be read as a map, and then
-    // unreadable says why, for the first record that names it only.
-    const std::optional<bounds>& named(const std::string& name, std::string& unreadable) {
-        auto found = maps_.find(name);
-        if (found != maps_.end()) {
-            unreadable.clear();
-            return found->second;
-        }
+    // unreadable says why, when the map is read.
+    std::optional<bounds> named(const std::string& name, std::string& unreadable) {
+        unreadable.clear();
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+            if (kept_[i].name == name) {
+                std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i),
+                            kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return kept_.front().b;
+            }
         std::optional<bounds> b;
         try {
             loaded_map lm = read_map_file(folder_ + name);
@@ -166,16 +172,22 @@ public:
             // margin may show the whole second below it.
             b = bounds{static_cast<std::int64_t>(std::floor(m.ELONT)), static_cast<std::int64_t>(std::floor(m.WLONT)),
                        static_cast<std::int64_t>(std::floor(m.SLATT)), static_cast<std::int64_t>(std::floor(m.NLATT))};
-            unreadable.clear();
         } catch (const failure& f) {
             unreadable = f.what();
         }
-        return maps_.emplace(name, b).first->second;
+        if (kept_.size() == most) kept_.pop_back();
+        kept_.insert(kept_.begin(), kept{name, b});
+        return b;
     }
 
 private:
+    static constexpr std::size_t most = 16;
+    struct kept {
+        std::string name;
+        std::optional<bounds> b;
+    };
     std::string folder_;
-    std::map<std::string, std::optional<bounds>> maps_;
+    std::vector<kept> kept_;  // the one used last first
 };
 
 }  // namespace
@@ -186,10 +198,10 @@ int run_export(const export_options& o, outbuf& out) {
     text_lines lines(in.fd, coord_file);
     if (out.interactive()) lines.flush_before_reading(out);
     // The records may come from many maps: PROJ chooses for each point.
-    position_writer writer(out, o.output_format, true, o.position, nullptr, false);
+    position_writer writer(out, o.output_format, true, o.position, nullptr, false, coord_file);
     writer.begin();
 
-    std::string line, name, map_name, unreadable;
+    std::string line, name, map_name, unreadable, warning;
     record_maps maps(o.coordinates);
     // Points held for a batch go out before the error: output up to the
     // first bad line.
@@ -240,21 +252,20 @@ int run_export(const export_options& o, outbuf& out) {
         p.date = iso;
         p.west_total = p.west_d * 3600 + p.west_m * 60 + p.west_s;
         p.north_total = p.north_d * 3600 + p.north_m * 60 + p.north_s;
-        const std::optional<record_maps::bounds>& b = maps.named(map_name, unreadable);
+        const std::optional<record_maps::bounds> b = maps.named(map_name, unreadable);
+        warning.clear();
         if (!unreadable.empty()) {
-            std::string why = "its map \"" + for_message(map_name) + "\" cannot be read (" + unreadable +
-                              "): no point of it is checked against the map";
-            if (o.strict) bad(start, why);
-            warn(coord_file, start, why);
+            warning = "its map \"" + for_message(map_name) + "\" cannot be read (" + unreadable +
+                      "): no point of it is checked against the map";
+            if (o.strict) bad(start, warning);
         }
         if (b && (p.west_total < b->east || p.west_total > b->west || p.north_total < b->south ||
                   p.north_total > b->north)) {
-            std::string where = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
-            if (o.strict) bad(start, where);
-            warn(coord_file, start, where);
+            warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+            if (o.strict) bad(start, warning);
         }
         // The record holds only the second: that is its position.
-        writer.row(p, static_cast<double>(p.west_total), static_cast<double>(p.north_total), start);
+        writer.row(p, static_cast<double>(p.west_total), static_cast<double>(p.north_total), start, warning);
     }
     writer.end();
     return status_ok;

@@ -53,7 +53,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     if (out.interactive()) reader.flush_before_reading(out);
     geo_area area{};
     if (!o.position.datum.empty()) area = map_area(m, o.map);
-    position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1));
+    position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1), in.name);
     writer.begin();
 
     // Points held for a batch go out before the error: output up to the
@@ -70,6 +70,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     row.from_totals = true;
     csv_reader::record r;
     bool first = true;
+    std::string warning;
     while (next(r)) {
         if (first && csv_reader::is_header(r, "name", "south", "east")) {
             first = false;
@@ -88,10 +89,10 @@ int run_locate(const locate_options& o, outbuf& out) {
                             "\" is not a whole number within 32 bits");
         // A plain name, as the reader tells, holds nothing to find.
         if (text_fault f = r.plain_first ? text_fault{} : first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
+        warning.clear();
         if (p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width) {
-            std::string where = off_map(r, p, m);
-            if (o.strict) bad(r.line, where);
-            warn(in.name, r.line, where);
+            warning = off_map(r, p, m);
+            if (o.strict) bad(r.line, warning);
         }
         // The position before the programs truncate it to the second.
         double west = 0, north = 0;
@@ -113,7 +114,7 @@ int run_locate(const locate_options& o, outbuf& out) {
         row.plain_name = r.plain_first;
         row.west_total = p.HOMW;
         row.north_total = p.HOMH;
-        writer.row(row, west, north, r.line);
+        writer.row(row, west, north, r.line, warning);
     }
     writer.end();
     return status_ok;

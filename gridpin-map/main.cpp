@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "datum.h"
 #include "failure.h"
+#include "fileio.h"
 #include "text.h"
 #include "version.h"
 #include "writefile.h"
@@ -154,6 +155,7 @@ void catch_fp_faults() { fpfault = throw_fault; }
 }  // namespace gpmap
 
 int main(int argc, char** argv) {
+    con::open_standard_descriptors();
     using namespace gpmap;
     catch_fp_faults();
 
@@ -281,7 +283,7 @@ int main(int argc, char** argv) {
         if (make->parsed()) return run_make(mk);
         if (show->parsed()) return run_show(show_file, out);
         if (pin_cmd->parsed()) return run_pin(pin, out);
-        if (world->parsed()) return run_worldfile(wf);
+        if (world->parsed()) return run_worldfile(wf, out);
         if (locate->parsed()) {
             lo.output_format = format_named(locate_format);
             return run_locate(lo, out);

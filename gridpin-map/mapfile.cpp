@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "inputfile.h"
 #include "maprecord.h"
 #include "safefile.h"
 #include "writefile.h"
@@ -25,7 +26,8 @@ loaded_map read_map_stream(int fd, const std::string& name) {
     std::size_t got = 0;
     char rest[4096];
     for (;;) {
-        ssize_t n = got < map_record_size ? ::read(fd, bytes + got, map_record_size - got) : ::read(fd, rest, sizeof rest);
+        ssize_t n = got < map_record_size ? read_waiting(fd, bytes + got, map_record_size - got)
+                                          : read_waiting(fd, rest, sizeof rest);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw failure(status_bad_data, name, std::string("cannot read: ") + std::strerror(errno));
         if (n == 0) break;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "inputfile.h"
 #include "safefile.h"
 #include "writefile.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 void write_all(int fd, const std::string& name, const char* p, std::size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = write_waiting(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) throw failure(status_bad_data, name, std::string("cannot write: ") + std::strerror(errno));
         p += w;

@@ -96,9 +96,11 @@ inline char* format_micro(char* p, std::int64_t micro) {
 }
 
 // Degrees with nine decimals ("-73.062500000"), rounded to nearest: at most
-// 24 bytes for any finite value below 9e9, which every angle is.
+// 24 bytes for any finite value below 9e9, which every angle is. A caller
+// refuses a number of degrees from max_nano_degrees up; here it shows as 0.
+inline constexpr double max_nano_degrees = 9e9;
 inline char* format_nano(char* p, double degrees) {
-    if (!(degrees > -9e9 && degrees < 9e9)) degrees = 0;
+    if (!(degrees > -max_nano_degrees && degrees < max_nano_degrees)) degrees = 0;
     std::int64_t nano = std::llround(degrees * 1e9);
     std::uint64_t u = static_cast<std::uint64_t>(nano);
     if (nano < 0) *p++ = '-', u = 0 - u;

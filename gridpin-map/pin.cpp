@@ -26,8 +26,14 @@ namespace {
 constexpr std::size_t batch_points = 16384;
 constexpr std::size_t batch_text = std::size_t{1} << 20;
 
+// Distances from this far are refused rather than written in 46 digits or
+// more: no map of a float's size has a point there that means anything.
+constexpr double too_far = 1e45;
+constexpr std::size_t distance_room = 64;  // the longest "%.1f" below too_far, and more
+
 // A distance to 0.1: the tenths rounded to nearest, so that a value that
-// shows as 0.0 is 0.0, never -0.0.
+// shows as 0.0 is 0.0, never -0.0. Null for one too large to write (or
+// not a number at all), with nothing written.
 char* format_tenths(char* p, double v) {
     if (std::fabs(v) < 1e15) {
         std::int64_t t = std::llround(v * 10);
@@ -38,24 +44,31 @@ char* format_tenths(char* p, double v) {
         *p++ = static_cast<char>('0' + u % 10);
         return p;
     }
-    return p + std::snprintf(p, 48, "%.1f", v);
+    if (!(std::fabs(v) < too_far)) return nullptr;
+    return p + std::snprintf(p, distance_room, "%.1f", v);
 }
+
+// The tenths a distance shows as, as a double: exact for the distances
+// format_tenths writes in full, and no overflow for any.
+double shown_tenths(double v) { return std::round(v * 10); }
 
 // Writes each point's distances; with a datum transform, after moving its
 // batch to the map's datum.
 class pin_writer {
 public:
-    pin_writer(outbuf& out, const mapdata& m, datum_transform* t, bool interactive) : out_(out), m_(m) {
+    // input names the points' file in an error.
+    pin_writer(outbuf& out, const mapdata& m, datum_transform* t, bool interactive, const std::string& input)
+        : out_(out), m_(m), input_(input) {
         // The edges as they show to 0.1, so that on_map agrees with the figures.
-        width_tenths_ = std::llround(static_cast<double>(m.CMW) * 10);
-        height_tenths_ = std::llround(static_cast<double>(m.CMH) * 10);
+        width_tenths_ = shown_tenths(static_cast<double>(m.CMW));
+        height_tenths_ = shown_tenths(static_cast<double>(m.CMH));
         if (t)
             batches_ = std::make_unique<moved_batches<held>>(*t, interactive ? 1 : batch_points, batch_text,
                                                              [this](moved_batches<held>::batch& b) { deliver(b); });
         out_.put("name,south_mm,east_mm,on_map\n");
     }
     void add(std::string_view name, double longitude, double latitude, long line) {
-        if (!batches_) return write(name, longitude, latitude);
+        if (!batches_) return write(name, longitude, latitude, line);
         auto& b = batches_->filling();
         b.items.push_back({b.text.size() + name.size(), line});
         b.text.append(name);
@@ -85,32 +98,42 @@ private:
                 throw failure(status_bad_data, "--datum",
                               "PROJ cannot move the point of line " + std::to_string(b.items[i].line) +
                                   " to the map's datum");
-            write(std::string_view(b.text).substr(from, b.items[i].name_end - from), b.x[i], b.y[i]);
+            write(std::string_view(b.text).substr(from, b.items[i].name_end - from), b.x[i], b.y[i], b.items[i].line);
             from = b.items[i].name_end;
         }
     }
-    void write(std::string_view name, double longitude, double latitude) {
+    void write(std::string_view name, double longitude, double latitude, long line) {
         // The inverse of the programs' grid: West longitude and North latitude
         // in arc-seconds are the boundary plus the distance times the ratio.
         double east = (-longitude * 3600 - m_.ELONT) / m_.RATLO;
         double south = (latitude * 3600 - m_.SLATT) / m_.RATLT;
-        out_.begin_record(2 * name.size() + 256);
-        csv_field(out_, name);
-        char* q = out_.reserve(2 * 48 + 9);
+        // The figures first: a record goes out whole or not at all.
+        char figures[2 * distance_room + 16];
+        char* q = figures;
         *q++ = ',';
         q = format_tenths(q, south);
-        *q++ = ',';
-        q = format_tenths(q, east);
-        bool on = std::fabs(south) < 1e15 && std::fabs(east) < 1e15 && within(std::llround(south * 10), height_tenths_) &&
-                  within(std::llround(east * 10), width_tenths_);
+        if (q) *q++ = ',', q = format_tenths(q, east);
+        if (!q) {
+            bool is_south = !(std::fabs(south) < too_far);
+            char v[32];
+            std::snprintf(v, sizeof v, "%g", is_south ? south : east);
+            throw failure(status_bad_data, input_,
+                          "line " + std::to_string(line) + ": the distance from the " + (is_south ? "South" : "East") +
+                              " margin, " + v + ", is too large to write; gridpin-map show checks the map");
+        }
+        bool on = within(shown_tenths(south), height_tenths_) && within(shown_tenths(east), width_tenths_);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
-        out_.commit(q + (on ? 6 : 7));
+        q += on ? 6 : 7;
+        out_.begin_record(2 * name.size() + sizeof figures);
+        csv_field(out_, name);
+        out_.put(std::string_view(figures, static_cast<std::size_t>(q - figures)));
     }
-    static bool within(std::int64_t tenths, std::int64_t edge) { return tenths >= 0 && tenths <= edge; }
+    static bool within(double tenths, double edge) { return tenths >= 0 && tenths <= edge; }
 
     outbuf& out_;
     const mapdata& m_;
-    std::int64_t width_tenths_, height_tenths_;
+    const std::string& input_;
+    double width_tenths_, height_tenths_;
     std::unique_ptr<moved_batches<held>> batches_;
 };
 
@@ -126,7 +149,7 @@ int run_pin(const pin_options& o, outbuf& out) {
     input_file in(o.input);
     csv_reader reader(in.fd, in.name);
     if (out.interactive()) reader.flush_before_reading(out);
-    pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1));
+    pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);
 
     auto bad = [&](long line, const std::string& problem) {
         writer.flush();

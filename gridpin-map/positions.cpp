@@ -1,6 +1,7 @@
 #include "positions.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "failure.h"
 
@@ -25,8 +26,8 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 }  // namespace
 
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
-                                 const geo_area* area, bool interactive)
-    : writer_(out, f, dated), exact_(o.exact) {
+                                 const geo_area* area, bool interactive, const std::string& input)
+    : writer_(out, f, dated), input_(input), exact_(o.exact) {
     if (o.datum.empty()) return;
     transform_ = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::to_wgs84, area);
     batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive ? 1 : batch_points, batch_text,
@@ -38,18 +39,22 @@ position_writer::~position_writer() = default;
 void position_writer::begin() { writer_.begin(); }
 
 // Each point moved or exact; row writes any other at once.
-void position_writer::held_row(const point_row& p, double west, double north, long line) {
+void position_writer::held_row(const point_row& p, double west, double north, long line, const std::string& warning) {
     if (!transform_) {
+        if (!warning.empty()) tell(line, warning);
         point_row e = p;
-        write(e, -west / 3600, north / 3600);
+        write(e, -west / 3600, north / 3600, line);
         return;
     }
-    // The names and dates are views into the input: the batch keeps copies.
+    // The names and dates are views into the input: the batch keeps copies,
+    // and the warning until the row is written.
     auto& b = batches_->filling();
-    held h{p, b.text.size(), 0, line};
+    held h{p, b.text.size(), 0, 0, warning.size(), line};
     b.text.append(p.name);
     h.date_at = b.text.size();
     b.text.append(p.date);
+    h.warning_at = b.text.size();
+    b.text.append(warning);
     b.items.push_back(h);
     b.x.push_back(-west / 3600);
     b.y.push_back(north / 3600);
@@ -59,6 +64,7 @@ void position_writer::held_row(const point_row& p, double west, double north, lo
 void position_writer::deliver(moved_batches<held>::batch& b) {
     for (std::size_t i = 0; i < b.items.size(); ++i) {
         held& h = b.items[i];
+        if (h.warning_size) tell(h.line, std::string_view(b.text).substr(h.warning_at, h.warning_size));
         double x = b.x[i], y = b.y[i];
         if (!std::isfinite(x) || !std::isfinite(y))
             throw failure(status_bad_data, "--datum",
@@ -71,18 +77,30 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;
-        write(r, x, y);
+        write(r, x, y, h.line);
     }
 }
 
-void position_writer::write(point_row& p, double longitude, double latitude) {
+void position_writer::write(point_row& p, double longitude, double latitude, long line) {
     if (exact_) {
+        // Nine decimals of a number of degrees beyond these are more digits
+        // than the writer keeps: an error, never a wrong figure.
+        for (double v : {longitude, latitude})
+            if (!(std::fabs(v) < max_nano_degrees)) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%g", v);
+                throw failure(status_bad_data, input_,
+                              "line " + std::to_string(line) + ": the " + (v == longitude ? "longitude " : "latitude ") +
+                                  b + " is too large to write in degrees; gridpin-map show checks the map");
+            }
         p.exact = true;
         p.longitude = longitude;
         p.latitude = latitude;
     }
     writer_.row(p);
 }
+
+void position_writer::tell(long line, std::string_view warning) const { warn(input_, line, std::string(warning)); }
 
 void position_writer::flush() {
     if (batches_) batches_->finish();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batches.h"
@@ -22,17 +23,22 @@ struct position_options {
 class position_writer {
 public:
     // area: where the points lie, for PROJ's choice of operation; null when
-    // not known. interactive: each point goes out as it comes.
+    // not known. interactive: each point goes out as it comes. input names
+    // the input in errors.
     position_writer(outbuf& out, format f, bool dated, const position_options& o, const geo_area* area,
-                    bool interactive);
+                    bool interactive, const std::string& input);
     ~position_writer();
     void begin();
     // p as the programs give it, with the position before truncation in
     // arc-seconds (West longitude, North latitude); line names the input
-    // line in an error.
-    void row(const point_row& p, double west, double north, long line) {
-        if (!transform_ && !exact_) return writer_.row(p);
-        held_row(p, west, north, line);
+    // line in an error. A warning about the line goes out with its row, so
+    // that none is told of a line after one that stops the run.
+    void row(const point_row& p, double west, double north, long line, const std::string& warning = {}) {
+        if (!transform_ && !exact_) {
+            if (!warning.empty()) tell(line, warning);
+            return writer_.row(p);
+        }
+        held_row(p, west, north, line, warning);
     }
     void end();
     // Writes the points held for a batch: before an error, so that output
@@ -43,16 +49,18 @@ public:
     bool wants_position() const { return exact_ || transform_; }
 
 private:
-    void held_row(const point_row& p, double west, double north, long line);
+    void held_row(const point_row& p, double west, double north, long line, const std::string& warning);
+    void tell(long line, std::string_view warning) const;
     struct held {
         point_row row;
-        std::size_t name_at, date_at;
+        std::size_t name_at, date_at, warning_at, warning_size;
         long line;
     };
     void deliver(moved_batches<held>::batch& b);
-    void write(point_row& p, double longitude, double latitude);
+    void write(point_row& p, double longitude, double latitude, long line);
 
     point_writer writer_;
+    const std::string& input_;
     bool exact_;
     std::unique_ptr<datum_transform> transform_;
     std::unique_ptr<moved_batches<held>> batches_;

@@ -38,7 +38,10 @@ std::string utf8_to_cp437(std::string_view text) {
 namespace {
 
 bool noncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
-bool bidi_control(char32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }
+bool bidi_control(char32_t cp) {
+    return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
 
 // The fault of the character at b[i], and its length in bytes.
 text_fault::kind fault_at(const unsigned char* b, std::size_t n, std::size_t i, char32_t& cp, std::size_t& len) {
@@ -55,6 +58,8 @@ text_fault::kind fault_at(const unsigned char* b, std::size_t n, std::size_t i, 
     }
     if (cp < 0xA0) return text_fault::control;
     if (bidi_control(cp)) return text_fault::bidi;
+    if (cp >= 0xE0000 && cp <= 0xE007F) return text_fault::tag;
+    if (cp == 0x2028 || cp == 0x2029) return text_fault::separator;
     if (noncharacter(cp)) return text_fault::noncharacter;
     return text_fault::none;
 }
@@ -85,6 +90,12 @@ std::string describe(const text_fault& f) {
             break;
         case text_fault::bidi:
             std::snprintf(b, sizeof b, "holds U+%04X, a bidirectional control", static_cast<unsigned>(f.cp));
+            break;
+        case text_fault::tag:
+            std::snprintf(b, sizeof b, "holds U+%04X, an invisible tag character", static_cast<unsigned>(f.cp));
+            break;
+        case text_fault::separator:
+            std::snprintf(b, sizeof b, "holds U+%04X, a line or paragraph separator", static_cast<unsigned>(f.cp));
             break;
         case text_fault::noncharacter:
             std::snprintf(b, sizeof b, "holds U+%04X, a Unicode noncharacter", static_cast<unsigned>(f.cp));

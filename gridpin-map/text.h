@@ -20,15 +20,17 @@ std::string utf8_to_cp437(std::string_view text);
 // character that would drive a terminal, reorder what it shows, or that XML
 // cannot carry.
 struct text_fault {
-    enum kind { none, not_utf8, control, bidi, noncharacter } what = none;
+    enum kind { none, not_utf8, control, bidi, tag, separator, noncharacter } what = none;
     char32_t cp = 0;          // the character, or the byte that is not UTF-8
     std::size_t offset = 0;   // where it starts
     explicit operator bool() const { return what != none; }
 };
 
 // The first fault of a text that should be a name: any C0 control but tab,
-// DEL, the C1 controls, the bidirectional controls U+202A to U+202E and
-// U+2066 to U+2069, and the noncharacters.
+// DEL, the C1 controls, the bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069), the tag characters U+E0000 to
+// U+E007F, which show nothing, the line and paragraph separators U+2028 and
+// U+2029, and the noncharacters.
 text_fault first_fault_from(std::string_view text, std::size_t at);
 inline text_fault first_fault(std::string_view text) {
     // Printable ASCII, nearly every byte of a name, costs one comparison.

@@ -11,6 +11,8 @@
 #include "failure.h"
 #include "imagesize.h"
 #include "mapgrid.h"
+#include "safefile.h"
+#include "text.h"
 #include "writefile.h"
 
 namespace gpmap {
@@ -64,7 +66,7 @@ std::string number(double v) {
 
 }  // namespace
 
-int run_worldfile(const worldfile_options& o) {
+int run_worldfile(const worldfile_options& o, outbuf& out) {
     const mapdata m = read_grid_map(o.map);
     datum d;
     if (!o.datum.empty()) d = datum_named(o.datum);
@@ -96,7 +98,15 @@ int run_worldfile(const worldfile_options& o) {
     double a = across * m.RATLO / 3600, e = -up * m.RATLT / 3600;
     double west = -(static_cast<double>(m.ELONT) + static_cast<double>(m.CMW) * m.RATLO) / 3600;
     double north = (static_cast<double>(m.SLATT) + static_cast<double>(m.CMH) * m.RATLT) / 3600;
-    std::string world = number(a) + "\n0\n0\n" + number(e) + "\n" + number(west + a / 2) + "\n" + number(north + e / 2) + "\n";
+    double x = west + a / 2, y = north + e / 2;
+    // In the unit and from the meridian of the coordinate system written
+    // beside it (grads from Paris, degrees from Ferro): a change of scale
+    // and origin, which a world file holds as well.
+    if (!d.in_degrees_from_greenwich()) {
+        x = d.longitude_in(x), y = d.latitude_in(y);
+        a /= d.unit, e /= d.unit;
+    }
+    std::string world = number(a) + "\n0\n0\n" + number(e) + "\n" + number(x) + "\n" + number(y) + "\n";
 
     names n = names_for(o.image, o.map);
     struct file {
@@ -111,14 +121,30 @@ int run_worldfile(const worldfile_options& o) {
             files.push_back({n.aux, "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"2,1\">" +
                                         xml_escaped(datum_wkt(d, false)) + "</SRS>\n</PAMDataset>\n"});
     }
-    // All or nothing: an existing file refuses the whole set.
+    // All or nothing: an existing file refuses the whole set, and so does
+    // any that cannot be written (a folder, a device, a file not the
+    // user's to write), found out before any is touched.
     struct stat st;
     if (!o.force)
         for (const file& f : files)
             if (::lstat(f.path.c_str(), &st) == 0)
                 throw failure(status_bad_data, f.path, "already exists (use --force to replace it); nothing written");
-    for (const file& f : files) write_whole_file(f.path, f.text.data(), f.text.size(), o.force);
-    for (const file& f : files) std::printf("%s\n", f.path.c_str());
+    std::vector<con::replacement> news(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!news[i].open(files[i].path.c_str(), o.force ? con::existing::replace : con::existing::refuse)) {
+            try {
+                file_failure(files[i].path, news[i].error());
+            } catch (const failure& f) {
+                throw failure(f.status, f.file, f.what() + std::string("; nothing written"));
+            }
+        }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!news[i].write(files[i].text.data(), files[i].text.size())) file_failure(files[i].path, news[i].error());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!news[i].commit()) file_failure(files[i].path, news[i].error());
+    // The names as every message shows outside text: nothing in them drives the terminal.
+    for (const file& f : files) out.put(shown(f.path) + "\n");
+    out.flush();
     if (o.datum.empty())
         std::fprintf(stderr,
                      "gridpin-map: no --datum, so no coordinate system is written: give the datum the map is drawn "

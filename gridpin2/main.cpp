@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "arith.h"
+#include "fileio.h"
 #include "console.h"
 #include "gridpin2.h"
 
@@ -35,6 +36,7 @@ void setup() {
 }  // namespace
 
 int main() {
+    con::open_standard_descriptors();
     con::init("gridpin2");
     fpfault = fault;
     setup();

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "arith.h"
+#include "fileio.h"
 #include "gridpin3demo.h"
 
 mapdata map;
@@ -38,6 +39,7 @@ void setup() {
 }  // namespace
 
 int main() {
+    con::open_standard_descriptors();
     con::init("gridpin3demo");
     fpfault = fault;
     setup();

@@ -1,8 +1,10 @@
 #include "fileio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace con {
 
@@ -16,6 +18,15 @@ bool write_all(int fd, const void* bytes, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return true;
+}
+
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is the one missing: those below it are open.
+        int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got != fd) std::abort();
+    }
 }
 
 }  // namespace con

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +244,14 @@ TEST_F(Gis, AnUnknownDatumIsAUsageErrorNamingTheAcceptedForms) {
         outcome r = gm({"locate", "demo-map", "--datum", d}, "a,1,1\n");
         EXPECT_EQ(r.status, 0) << d << r.err;
     }
+    // The code is a number: leading zeros neither change the system nor turn the move around.
+    outcome plain = gm({"locate", "demo-map", "--datum", "EPSG:4267", "--exact"}, "a,1,1\n");
+    for (std::string d : {"EPSG:04267", "EPSG:0000000000004267"}) {
+        outcome r = gm({"locate", "demo-map", "--datum", d, "--exact"}, "a,1,1\n");
+        EXPECT_EQ(r.status, 0) << d << r.err;
+        EXPECT_EQ(r.out, plain.out) << d;
+        EXPECT_EQ(r.err, plain.err) << d;
+    }
 }
 
 // pin
@@ -387,6 +396,64 @@ TEST_F(Gis, PinAndWorldfileRefuseAMapThatWouldPlaceThemWrongly) {
     }
 }
 
+// Figures too large for their field: written in full while they fit, and
+// beyond that an error naming the line, after the lines before it.
+TEST_F(Gis, ANumberTooLargeToWriteIsAnErrorNamingItsLine) {
+    auto made = [&](const std::string& file, std::vector<std::string> extent) {
+        std::vector<std::string> args = {prog,      "make",   file,      "--desc", "Odd", "--east", "73", "0", "0",
+                                         "--west",  "73",     "0",       "1",      "--north", "43", "0", "1",
+                                         "--south", "43",     "0",       "0",      "--width", extent[0], "--height",
+                                         extent[1]};
+        ASSERT_EQ(mapt::run(dir.path, args).status, 0);
+    };
+    // One arc-second over a float's largest size: distances of 44 digits.
+    made("vast", {"3.4e38", "3.4e38"});
+    outcome r = gm({"pin", "vast"}, "a,-180,-90\ninside,-73.0001,43.0001\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<std::string>> written = rows(r.out);
+    ASSERT_EQ(written.size(), 2u);
+    ASSERT_EQ(written[0].size(), 4u) << r.out;
+    EXPECT_EQ(written[0][3], "false");
+    EXPECT_EQ(written[1][3], "true") << r.out;
+    const double want[] = {(-90 * 3600.0 - 154800) * 3.4e38, (180 * 3600.0 - 262800) * 3.4e38};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& f = written[0][1 + i];
+        EXPECT_EQ(f.find_first_not_of("-0123456789."), std::string::npos) << f;
+        EXPECT_EQ(f.substr(f.size() - 2), ".0") << f;
+        EXPECT_NEAR(std::stod(f) / want[i], 1.0, 1e-6) << f;
+    }
+
+    // A scale ratio of the smallest float: the second point is 1e47 from the East margin.
+    std::string record = read_file(EXAMPLE_MAP);
+    record.replace(62, 4, "\x01\x00\x00\x00", 4);  // RATLO
+    write_file(dir / "faint", record);
+    // A map a millionth wide: 1e8 across is 28 billion degrees.
+    made("tiny", {"0.000001", "0.000001"});
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, message;
+    };
+    const Case cases[] = {
+        {{"pin", "faint"}, "a,-73,43.01\nb,-73.1,43.01\n",
+         "gridpin-map: standard input: line 2: the distance from the East margin, 2.5"},
+        {{"locate", "tiny", "--exact"}, "a,0,0\nb,0,100000000\n",
+         "gridpin-map: standard input: line 2: the longitude -2.77778e+10 is too large to write in degrees"},
+        {{"locate", "tiny", "--exact"}, "a,0,0\nb,100000000,0\n",
+         "gridpin-map: standard input: line 2: the latitude 2.77778e+10 is too large to write in degrees"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        r = gm(c.args, c.input);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find('\0'), std::string::npos);
+        // The first point and nothing of the second.
+        EXPECT_NE(r.out.find("\na,"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(",b"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\nb,"), std::string::npos) << r.out;
+    }
+}
+
 // worldfile
 
 struct corners {
@@ -503,6 +570,123 @@ TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
     r = gm({"worldfile", "demo-map", "--image", "scan.gif"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("give --pixels WIDTH HEIGHT"), std::string::npos) << r.err;
+}
+
+// The set is checked whole before any file of it is written; the names go
+// out escaped, and a failed write of them is an error.
+TEST_F(Gis, WorldfileWritesNoneOfASetItCannotWriteWholeAndTellsWhatItWrote) {
+    const std::vector<std::string> scan = {"worldfile", "demo-map", "--pixels", "800", "1100", "--datum", "NAD27"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = scan;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    write_file(dir / "scan.pgw", "old world\n");
+    write_file(dir / "scan.prj", "old prj\n");
+    std::filesystem::create_directory(dir / "scan.png.aux.xml");
+    outcome r = gm(with({"--image", "scan.png", "--force"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: scan.png.aux.xml: is a folder; nothing written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "scan.pgw"), "old world\n");
+    EXPECT_EQ(read_file(dir / "scan.prj"), "old prj\n");
+
+    // A name that would retitle the terminal.
+    const std::string odd = "t\x1b]2;owned\x07";
+    r = gm(with({"--image", odd + ".png"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "t\\x1b]2;owned\\x07.pgw\nt\\x1b]2;owned\\x07.prj\nt\\x1b]2;owned\\x07.png.aux.xml\n");
+    EXPECT_TRUE(mapt::exists(dir / (odd + ".pgw")));
+
+    std::vector<std::string> full = with({"--image", "other.png"});
+    full.insert(full.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", prog});
+    r = mapt::run(dir.path, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: No space left on device\n");
+}
+
+// A sheet of Brittany, West of Greenwich as every map is: 3 0 0 W to 3 7 30 W,
+// 48 0 0 N to 48 7 30 N, 400 wide and 550 high.
+std::vector<std::string> brittany(const std::string& file) {
+    return {prog,     "make", file, "--desc", "Brittany", "--east", "3",  "0",  "0",       "--west", "3",  "7",
+            "30",     "--north", "48", "7",   "30",       "--south", "48", "0", "0", "--width", "400", "--height", "550"};
+}
+
+// The numbers of gdalinfo -json's "wgs84Extent": the corners, as GDAL places
+// a scan by its world file and coordinate system, moved to WGS 84.
+std::vector<double> wgs84_extent(const std::string& json) {
+    std::vector<double> v;
+    std::size_t at = json.find("\"wgs84Extent\"");
+    if (at == std::string::npos) return v;
+    at = json.find("\"coordinates\"", at);
+    std::size_t end = json.find('}', at);
+    for (std::size_t i = at; i < end && v.size() < 8; ++i)
+        if (json[i] == '-' || (json[i] >= '0' && json[i] <= '9')) {
+            char* next;
+            v.push_back(std::strtod(json.c_str() + i, &next));
+            i = static_cast<std::size_t>(next - json.c_str());
+        }
+    return v;
+}
+
+// Systems in grads, or from Paris or Ferro, take the map's degrees from
+// Greenwich: moved, pinned and written beside a scan at the right place.
+TEST_F(Gis, SystemsInGradsOrFromAnotherMeridianAreConverted) {
+    ASSERT_EQ(mapt::run(dir.path, brittany("bzh")).status, 0);
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize", "800", "1100", "scan.png"})
+                  .status,
+              0);
+    struct Case {
+        std::string datum;
+        std::string same_place;  // a system in degrees from Greenwich; empty: the map's own degrees
+        double degrees;          // how near it, in degrees
+    };
+    // NTF from Paris in grads and NTF from Greenwich in degrees are one
+    // datum, moved by operations a metre or two apart; the others have no
+    // operation here, and a datum moves a point far less than 0.01 degree.
+    const Case cases[] = {{"EPSG:4807", "EPSG:4275", 1e-4}, {"EPSG:4901", "", 0.01}, {"EPSG:4818", "", 0.01}};
+    const std::string points = "a,0,0\nb,275,200\nc,550,400\n";
+    const std::string lonlat = "a,-3.0,48.0\nb,-3.06,48.06\nc,-3.12,48.12\n";
+    auto with_datum = [](std::vector<std::string> args, const std::string& d) {
+        if (!d.empty()) args.insert(args.end(), {"--datum", d});
+        return args;
+    };
+    auto numbers = [](const std::string& csv, std::size_t first) {
+        std::vector<double> v;
+        for (const auto& row : rows(csv))
+            for (std::size_t i = first; i < first + 2 && i < row.size(); ++i) v.push_back(std::stod(row[i]));
+        return v;
+    };
+    auto expect_near = [](const std::vector<double>& got, const std::vector<double>& want, double within) {
+        ASSERT_EQ(got.size(), want.size());
+        ASSERT_FALSE(got.empty());
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], within) << i;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.datum);
+        outcome moved = gm(with_datum({"locate", "bzh", "--exact"}, c.datum), points);
+        outcome there = gm(with_datum({"locate", "bzh", "--exact"}, c.same_place), points);
+        ASSERT_EQ(moved.status, 0) << moved.err;
+        expect_near(numbers(moved.out, 3), numbers(there.out, 3), c.degrees);
+
+        // Millimetres: a degree of latitude is 4400 mm on this sheet.
+        outcome pinned = gm(with_datum({"pin", "bzh"}, c.datum), lonlat);
+        outcome pinned_there = gm(with_datum({"pin", "bzh"}, c.same_place), lonlat);
+        ASSERT_EQ(pinned.status, 0) << pinned.err;
+        expect_near(numbers(pinned.out, 1), numbers(pinned_there.out, 1), c.degrees * 4400 + 0.1);
+
+        // The world file is in the system's unit from its meridian, as GDAL reads it.
+        std::vector<double> extent[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::string& d = k == 0 ? c.datum : c.same_place.empty() ? "EPSG:4326" : c.same_place;
+            outcome w = gm({"worldfile", "bzh", "--image", "scan.png", "--datum", d, "--force"});
+            ASSERT_EQ(w.status, 0) << w.err;
+            outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "-json", "scan.png"});
+            ASSERT_EQ(info.status, 0) << info.err;
+            extent[k] = wgs84_extent(info.out);
+        }
+        expect_near(extent[0], extent[1], c.degrees);
+    }
 }
 
 }  // namespace

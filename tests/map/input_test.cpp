@@ -2,7 +2,11 @@
 // whole records up to the first bad line, and nothing that drives a terminal.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,6 +60,9 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A, 1, 1\nB,\t1 ,1 \n", 0, "", {"A", "B"}},
         {" A ,1,1\n", 0, "", {" A "}},
         {"tab\tinside,1,1\nreplacement \xef\xbf\xbd,1,1\n", 0, "", {"tab\tinside", "replacement \xef\xbf\xbd"}},
+        // Beside the refused ones: a zero width joiner (U+200D), U+2027, U+E0080.
+        {"a\xe2\x80\x8d" "b,1,1\nc\xe2\x80\xa7,1,1\nd\xf3\xa0\x82\x80,1,1\n", 0, "",
+         {"a\xe2\x80\x8d" "b", "c\xe2\x80\xa7", "d\xf3\xa0\x82\x80"}},
         {"A,1,1", 0, "", {"A"}},
         {"", 0, "", {}},
         // Blank lines count: the bad line keeps its number.
@@ -85,6 +92,15 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A,1,1\n\xe2\x80\xaa,1,1\n", 1, "line 2: the name holds U+202A, a bidirectional control", {"A"}},
         {"A,1,1\n\xe2\x81\xa6,1,1\n", 1, "line 2: the name holds U+2066, a bidirectional control", {"A"}},
         {"A,1,1\n\xe2\x81\xa9,1,1\n", 1, "line 2: the name holds U+2069, a bidirectional control", {"A"}},
+        // The marks that reorder as the overrides do, and what shows nothing or breaks the line
+        {"A,1,1\nabc\xe2\x80\x8e" "fed,1,1\n", 1, "line 2: the name holds U+200E, a bidirectional control", {"A"}},
+        {"A,1,1\n\xe2\x80\x8f,1,1\n", 1, "line 2: the name holds U+200F, a bidirectional control", {"A"}},
+        {"A,1,1\nx\xd8\x9c,1,1\n", 1, "line 2: the name holds U+061C, a bidirectional control", {"A"}},
+        {"A,1,1\nflag\xf3\xa0\x81\xa7,1,1\n", 1, "line 2: the name holds U+E0067, an invisible tag character", {"A"}},
+        {"A,1,1\nx\xf3\xa0\x80\x81,1,1\n", 1, "line 2: the name holds U+E0001, an invisible tag character", {"A"}},
+        {"A,1,1\nx\xf3\xa0\x81\xbf,1,1\n", 1, "line 2: the name holds U+E007F, an invisible tag character", {"A"}},
+        {"A,1,1\ntwo\xe2\x80\xa8lines,1,1\n", 1, "line 2: the name holds U+2028, a line or paragraph separator", {"A"}},
+        {"A,1,1\nx\xe2\x80\xa9,1,1\n", 1, "line 2: the name holds U+2029, a line or paragraph separator", {"A"}},
         {"A,1,1\nx\xef\xbf\xbe,1,1\n", 1, "line 2: the name holds U+FFFE, a Unicode noncharacter", {"A"}},
         {"A,1,1\nx\xef\xbf\xbf,1,1\n", 1, "line 2: the name holds U+FFFF, a Unicode noncharacter", {"A"}},
         {"A,1,1\nx\xef\xb7\x90,1,1\n", 1, "line 2: the name holds U+FDD0, a Unicode noncharacter", {"A"}},
@@ -187,6 +203,22 @@ TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
     EXPECT_EQ(r.err, "gridpin-map: standard input: line 3: \"below\" at -1 from the South margin, 0 from the East "
                      "margin, is off the map (400 wide, 550 high)\n");
     EXPECT_EQ(names_written(r.out, whole), (std::vector<std::string>{"corner", "far corner"}));
+}
+
+// Points moved by --datum wait for their batch; their warnings wait with
+// them, so that a point PROJ cannot move ends the run with no word of the
+// lines after it.
+TEST_F(Input, NoWarningIsGivenForALineAfterTheOneThatStoppedTheRun) {
+    outcome r = gm({"locate", "demo-map", "--datum", "NAD27"}, "near,1,1\nfar,99999999,1\nb,9999,9999\nc,1,1\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m\n"
+              "gridpin-map: standard input: line 2: warning: \"far\" at 99999999 from the South margin, 1 from the East "
+              "margin, is off the map (400 wide, 550 high)\n"
+              "gridpin-map: --datum: PROJ cannot move the point of line 2 to WGS 84\n");
+    bool whole;
+    EXPECT_EQ(names_written(r.out, whole), (std::vector<std::string>{"near"}));
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(Input, ExportWarnsOfPointsOffTheMapTheirRecordNames) {
@@ -298,6 +330,119 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"coords", "demo-map", "lonlat", "new", "out", "points"}));
+}
+
+// gridpin-map in dir with standard input and output non-blocking pipes, as
+// a shell's earlier program may leave them: the input comes in two parts
+// with a pause, and the output is read only after another.
+outcome run_nonblocking(const std::string& dir, std::vector<std::string> args, const std::string& input) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {};
+    fcntl(in[0], F_SETFL, O_NONBLOCK);
+    fcntl(out[1], F_SETFL, O_NONBLOCK);
+    std::string err = dir + "/.stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (e < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        dup2(in[0], 0), dup2(out[1], 1), dup2(e, 2);
+        close(in[0]), close(in[1]), close(out[0]), close(out[1]), close(e);
+        alarm(20);
+        args.insert(args.begin(), prog);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]), close(out[1]);
+    // A program that gives up early is a failed expectation, not the end of the tests.
+    auto old_pipe = signal(SIGPIPE, SIG_IGN);
+    auto pause = [] { usleep(50000); };
+    pause();
+    std::size_t half = input.size() / 2;
+    EXPECT_EQ(write(in[1], input.data(), half), static_cast<ssize_t>(half));
+    pause();
+    EXPECT_EQ(write(in[1], input.data() + half, input.size() - half), static_cast<ssize_t>(input.size() - half));
+    close(in[1]);
+    pause();
+    outcome r;
+    char b[65536];
+    for (ssize_t n; (n = read(out[0], b, sizeof b)) > 0;) r.out.append(b, static_cast<std::size_t>(n));
+    close(out[0]);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = read_file(err);
+    signal(SIGPIPE, old_pipe);
+    return r;
+}
+
+TEST_F(Input, NonBlockingStandardInputAndOutputAreWaitedOn) {
+    const std::string record = "\r\nLocation: A\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+                               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    // More output than a pipe holds, from less input than it holds.
+    std::string points, lonlat;
+    for (int i = 0; i < 3000; ++i) points += "p" + std::to_string(i) + "," + std::to_string(i % 550) + ",1\n";
+    for (int i = 0; i < 100; ++i) lonlat += "A,-73.0625,43.0625\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {{{"locate", "demo-map"}, points},
+                          {{"locate", "demo-map", "-", "--datum", "NAD27"}, points},
+                          {{"export", "-"}, record + record},
+                          {{"pin", "demo-map"}, lonlat},
+                          {{"show", "-"}, read_file(EXAMPLE_MAP)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        outcome want = gm(c.args, c.input);
+        ASSERT_EQ(want.status, 0) << want.err;
+        outcome r = run_nonblocking(dir.path, c.args, c.input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, want.err);
+        EXPECT_EQ(r.out, want.out);
+    }
+}
+
+// Started with standard error closed, a command's warnings and notices must
+// not go into the file -o opens, which would otherwise take descriptor 2.
+TEST_F(Input, WithStandardErrorClosedOutputFilesHoldOnlyTheOutput) {
+    const std::string record = "\r\nLocation: A\r\nMap-file: gone-map\r\nEntered: 2-14-1992\r\n"
+                               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
+    write_file(dir / "coords", record);
+    write_file(dir / "points", "a,275,200\nb,9999,9999\n");
+    write_file(dir / "lonlat", "A,-73.0625,43.0625\n");
+    // Each writes to standard error: a warning, or the datum's operation.
+    const std::vector<std::vector<std::string>> commands = {
+        {"locate", "demo-map", "points"},
+        {"locate", "demo-map", "points", "--datum", "NAD27"},
+        {"export", "coords"},
+        {"pin", "demo-map", "lonlat", "--datum", "NAD27"}};
+    auto closed_stderr = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&-", prog});
+        return mapt::run(dir.path, args);
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command.back());
+        outcome to_stdout = gm(command);
+        ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+        ASSERT_NE(to_stdout.err, "");
+        auto args = command;
+        args.insert(args.end(), {"-o", "out"});
+        outcome r = closed_stderr(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(dir / "out"), to_stdout.out);
+    }
+
+    // A file with a second link is written in place, so that a bad line
+    // leaves it as it was: nothing over its head either.
+    write_file(dir / "out", "old\n");
+    ASSERT_EQ(link((dir / "out").c_str(), (dir / "other-name").c_str()), 0);
+    write_file(dir / "points", "b,9999,9999\nbad,x,1\n");
+    outcome r = closed_stderr({"locate", "demo-map", "points", "-o", "out", "--all-or-nothing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "out"), "old\n");
 }
 
 // Every GPX gridpin-map writes is valid GPX 1.1, by the schema itself.
