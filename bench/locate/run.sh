@@ -25,7 +25,7 @@ rm -f "$work"/times/*
 # The example map's transform in arc-seconds: 262800 + 1.125 east, 154800 +
 # 0.8181818127632141 south (the map's single-precision ratio, exactly); the
 # result is truncated to the arc-second.
-cct_cmd="cct -d 6 -z 0 -t 0 +proj=affine +xoff=262800 +yoff=154800 +s11=1.125 +s22=0.8181818127632141"
+cct_cmd="cct -d 9 -z 0 -t 0 +proj=affine +xoff=262800 +yoff=154800 +s11=1.125 +s22=0.8181818127632141"
 gdal_cmd="gdaltransform -output_xy -order 1 -gcp 0 0 262800 154800 -gcp 400 0 263250 154800 -gcp 0 550 262800 155249.99999702"
 mawk_prog='BEGIN { FS = ","; print "name,west,north,longitude,latitude" }
 NR == 1 && tolower($0) == "name,south,east" { next }
@@ -49,21 +49,23 @@ if have mawk; then
     mawk "$mawk_prog" "$sample" > "$work/sample.mawk"
     cmp "$work/sample.gm" "$work/sample.mawk" || { echo "locate: the mawk formula's output differs from gridpin-map's" >&2; exit 1; }
 fi
-# gridpin-map's decimals back to arc-second totals beside a peer's "x y" output.
-check_peer() {  # name, file of the peer's output for the first lines of points.xy
+# gridpin-map's decimals back to arc-second totals beside a peer's "x y" output,
+# point by point over the whole sample: the peers print enough decimals (cct
+# -d 9) that a total just below a whole second is not rounded up to it.
+check_peer() {  # name, file of the peer's output for the sample's points
     lines=$(wc -l < "$2")
-    [ "$lines" -ge 5 ] || { echo "locate: $1 gave $lines lines for 5 points" >&2; exit 1; }
-    head -n 6 "$work/sample.gm" | tail -n 5 | paste -d' ' - "$2" | awk -v peer="$1" '{
+    [ "$lines" -eq "$sampled" ] || { echo "locate: $1 gave $lines lines for $sampled points" >&2; exit 1; }
+    tail -n +2 "$work/sample.gm" | paste -d' ' - "$2" | awk -v peer="$1" '{
         split($0, f, ","); split(f[5], xy, " ")
         w = int(-f[4] * 3600 + 0.5); n = int(xy[1] * 3600 + 0.5); x = xy[2]; y = xy[3]
         if (!(x ~ /^[0-9.]+$/ && y ~ /^[0-9.]+$/ && w <= x + 1e-5 && x < w + 1 && n <= y + 1e-5 && y < n + 1)) {
-            print "locate: " peer " gives \"" x " " y "\" where gridpin-map gives " w " " n > "/dev/stderr"; bad = 1
+            print "locate: " peer " gives \"" x " " y "\" on line " NR + 1 " where gridpin-map gives " w " " n > "/dev/stderr"; bad = 1
         }
     } END { exit bad }' || exit 1
 }
-head -n 5 "$work/points.xy" > "$work/five.xy"
-if have cct; then $cct_cmd < "$work/five.xy" | awk '{ print $1, $2 }' > "$work/five.cct"; check_peer cct "$work/five.cct"; fi
-if have gdaltransform; then $gdal_cmd < "$work/five.xy" > "$work/five.gdal"; check_peer gdaltransform "$work/five.gdal"; fi
+head -n "$sampled" "$work/points.xy" > "$work/sample.xy"
+if have cct; then $cct_cmd < "$work/sample.xy" | awk '{ print $1, $2 }' > "$work/sample.cct"; check_peer cct "$work/sample.cct"; fi
+if have gdaltransform; then $gdal_cmd < "$work/sample.xy" > "$work/sample.gdal"; check_peer gdaltransform "$work/sample.gdal"; fi
 
 # One output made beforehand, for cat to copy.
 "$gm" locate "$map" "$work/points.csv" > "$work/ref.csv"
@@ -121,7 +123,7 @@ ratio() {  # label, case, against case, target (0: none)
 
 echo "locate, $points points on the example map, $rounds rounds interleaved (peers $peer_rounds), medians"
 [ "$points" -lt 1000000 ] && echo "(few points: start-up dominates, the ratios below say nothing about speed)"
-echo "checked: the floor's and the mawk formula's output equal gridpin-map's on $sampled points; cct's and gdaltransform's first 5 coordinates truncate to gridpin-map's"
+echo "checked: the floor's and the mawk formula's output equal gridpin-map's on $sampled points; cct's and gdaltransform's coordinates truncate to gridpin-map's on every one of them"
 row "floor program, CSV to /dev/null" floor
 row "gridpin-map locate, CSV to /dev/null" csv
 row "gridpin-map locate, GeoJSON to /dev/null" geojson
