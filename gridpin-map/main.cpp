@@ -25,7 +25,7 @@ namespace {
 
 void add_format(CLI::App* cmd, std::string& name) {
     cmd->add_option("--format", name, "Output format")
-        ->check(CLI::IsMember({"csv", "geojson", "gpx"}))
+        ->check(CLI::IsMember({"csv", "geojson", "gpx", "kml"}))
         ->capture_default_str();
 }
 

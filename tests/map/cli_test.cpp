@@ -347,6 +347,33 @@ TEST_F(Map, LocateGpxHoldsWaypointsAReaderOpens) {
     EXPECT_NE(info.out.find("POINT (-73.125 43.124722)"), std::string::npos) << info.out;
 }
 
+TEST_F(Map, LocateKmlIsADocumentOfPlacemarksAReaderOpens) {
+    outcome r = gm({"locate", "demo-map", "--format", "kml"}, points + "<&> 'a',1,1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("</Placemark>\n</Document>\n</kml>\n")) << r.out;
+    EXPECT_NE(r.out.find("<Placemark><name>Test point</name><ExtendedData>"
+                         "<Data name=\"west\"><value>73 degrees 3 minutes 45 seconds West.</value></Data>"
+                         "<Data name=\"north\"><value>43 degrees 3 minutes 44 seconds North.</value></Data>"
+                         "</ExtendedData><Point><coordinates>-73.062500,43.062222</coordinates></Point></Placemark>\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("<name>&lt;&amp;&gt; &apos;a&apos;</name>"), std::string::npos) << r.out;
+    write_file(dir / "points.kml", r.out);
+    outcome lint = mapt::run(dir.path, {"/usr/bin/xmllint", "--noout", "points.kml"});
+    EXPECT_EQ(lint.status, 0) << lint.err;
+    outcome info = mapt::run(dir.path, {"/usr/bin/ogrinfo", "-ro", "-al", "points.kml"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Feature Count: 4"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Name (String) = Corner, \"north-west\""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Name (String) = Caf\xc3\xa9 r\xc3\xb6" "d"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Name (String) = <&> 'a'"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("west (String) = 73 degrees 7 minutes 30 seconds West."), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("POINT (-73.125 43.124722)"), std::string::npos) << info.out;
+}
+
 TEST_F(Map, LocateOnADamagedMapIsAnErrorNotACrash) {
     write_file(map, patched(read_file(EXAMPLE_MAP), RATLO_at, "\x00\x00\xc0\x7f"));  // NaN
     outcome r = gm({"locate", "demo-map"}, "point,1,1\n");
@@ -396,21 +423,28 @@ TEST_F(Map, ExportConvertsTheRecordsOfACoordinateFile) {
               "43 degrees 7 minutes 29 seconds North.,0.312500,43.124722\n");
 }
 
-TEST_F(Map, ExportGeoJsonAndGpxOpenInAReader) {
+TEST_F(Map, ExportGeoJsonGpxAndKmlOpenInAReader) {
     write_file(dir / "coords", coordinates);
-    for (std::string f : {"geojson", "gpx"}) {
-        outcome r = gm({"export", "coords", "--format", f});
+    struct Case {
+        std::string format, name, date;  // what the reader shows
+    };
+    const Case cases[] = {
+        {"geojson", "name (String) = ", "date (Date) = 1992/02/14"},
+        {"gpx", "name (String) = ", "cmt (String) = Entered 1992-02-14"},
+        {"kml", "Name (String) = ", "timestamp (DateTime) = 1992/02/14"},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"export", "coords", "--format", c.format});
         ASSERT_EQ(r.status, 0) << r.err;
-        write_file(dir / ("out." + f), r.out);
-        std::vector<std::string> args = {"/usr/bin/ogrinfo", "-ro", "-al", "out." + f};
-        if (f == "gpx") args.push_back("waypoints");
+        write_file(dir / ("out." + c.format), r.out);
+        std::vector<std::string> args = {"/usr/bin/ogrinfo", "-ro", "-al", "out." + c.format};
+        if (c.format == "gpx") args.push_back("waypoints");
         outcome info = mapt::run(dir.path, args);
         ASSERT_EQ(info.status, 0) << info.err;
         EXPECT_NE(info.out.find("Feature Count: 2"), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9, \"Bar\""), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find(f == "gpx" ? "cmt (String) = Entered 1992-02-14" : "date (Date) = 1992/02/14"),
-                  std::string::npos)
-            << info.out;
+        EXPECT_NE(info.out.find(c.name + "Caf\xc3\xa9, \"Bar\""), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(c.date), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("POINT (0.3125 43.124722)"), std::string::npos) << info.out;
     }
 }
 
@@ -473,7 +507,7 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         {{"locate", "-", "-"}, "gridpin-map: locate: the map and the points cannot both be standard input"},
         {{"pin", "-"}, "gridpin-map: pin: the map and the points cannot both be standard input"},
         {{"show"}, "gridpin-map: FILE is required"},
-        {{"locate", "demo-map", "--format", "kml"}, "gridpin-map: --format: kml not in {csv,geojson,gpx}"},
+        {{"locate", "demo-map", "--format", "kmz"}, "gridpin-map: --format: kmz not in {csv,geojson,gpx,kml}"},
         // Outside text in a message cannot drive the terminal.
         {{"x\x1b]0;PWN\x07"}, "gridpin-map: no command \"x\\x1b]0;PWN\\x07\""},
         {{"show", "demo-map", "--x\xe2\x80\xae"}, "gridpin-map: show: no option \"--x\\u202e\""},

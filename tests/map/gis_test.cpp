@@ -191,8 +191,8 @@ TEST_F(Gis, LocateExactGivesThePositionBeforeTruncation) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Gis, MovedGeoJsonAndGpxOpenInAReaderAtTheMovedPlace) {
-    for (std::string f : {"geojson", "gpx"}) {
+TEST_F(Gis, MovedGeoJsonGpxAndKmlOpenInAReaderAtTheMovedPlace) {
+    for (std::string f : {"geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--datum", "NAD27", "--exact", "--format", f}, "Test point,275,200\n");
         ASSERT_EQ(r.status, 0) << r.err;
         write_file(dir / ("out." + f), r.out);

@@ -130,7 +130,7 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
     const int good = 200000;
     for (int i = 0; i < good; ++i) input += "p" + std::to_string(i) + "," + std::to_string(i % 551) + ",1\n";
     input += "bad,x,1\nafter,1,1\n";
-    for (std::string f : {"csv", "geojson", "gpx"}) {
+    for (std::string f : {"csv", "geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--format", f}, input);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
@@ -145,10 +145,11 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
             EXPECT_EQ(names.back(), last);
         } else {
             // The document is left open: no reader takes it for a whole one.
-            std::string end = f == "geojson" ? "\"}}" : "</wpt>\n";
+            std::string end = f == "geojson" ? "\"}}" : f == "gpx" ? "</wpt>\n" : "</Placemark>\n";
             std::string name = f == "geojson" ? "\"name\":\"" + last + "\"" : "<name>" + last + "</name>";
-            EXPECT_TRUE(r.out.ends_with(end)) << r.out.substr(r.out.size() - 200);
-            EXPECT_NE(r.out.find(name, r.out.size() - 200), std::string::npos) << r.out.substr(r.out.size() - 200);
+            std::string tail = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+            EXPECT_TRUE(tail.ends_with(end)) << tail;
+            EXPECT_NE(tail.find(name), std::string::npos) << tail;
         }
     }
 }
