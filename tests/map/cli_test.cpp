@@ -296,6 +296,40 @@ TEST_F(Map, LocateWritesTheResultLinesAndDegreesAsCsv) {
               "-72.987222,43.000000\n");
 }
 
+// The example map's ratios are 1.125 seconds a unit East and 0.8181818 North:
+// a thousandth of a unit decides the second where the fraction is kept.
+TEST_F(Map, LocateMeasuresADecimalDistanceAsGiven) {
+    struct Case {
+        std::string south, east, west, north;
+    };
+    const Case cases[] = {
+        {"1.222", "0.888", "73 degrees 0 minutes 0 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        {"1.223", "0.889", "73 degrees 0 minutes 1 seconds West.", "43 degrees 0 minutes 1 seconds North."},
+        {"0", "8.8", "73 degrees 0 minutes 9 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        {"+0.0", " 8.9\t", "73 degrees 0 minutes 10 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        // The product is truncated toward zero, as a whole distance's is.
+        {"-0.5", "-0.9", "72 degrees 59 minutes 59 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        {"274.99", "200.000", "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North."},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"locate", "demo-map"}, "p," + c.south + "," + c.east + "\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\np," + c.west + "," + c.north + ","), std::string::npos) << c.south << "," << c.east
+                                                                                      << ": " << r.out;
+    }
+    // With --exact the position is that of the distance as given.
+    outcome r = gm({"locate", "demo-map", "--exact"}, "p,1.223,0.889\n");
+    EXPECT_NE(r.out.find(",-73.000277813,43.000277955\n"), std::string::npos) << r.out;
+    // A fraction of zeros is a whole number: the same bytes, as pin writes it.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"locate", "demo-map"}, std::vector<std::string>{"locate", "demo-map", "--exact"}}) {
+        outcome whole = gm(args, "Test point,275,200\nCorner,550,400\nbeyond,-2000000000,2000000000\n");
+        outcome tenths = gm(args, "Test point,275.0,200.00\nCorner,550.000,400.0\nbeyond,-2000000000.0,2000000000.0\n");
+        EXPECT_EQ(tenths.out, whole.out);
+        EXPECT_EQ(tenths.err, whole.err);
+    }
+}
+
 TEST_F(Map, LocateReadsAFileWithoutAHeaderAndShowsNegativeParts) {
     // Eastern boundary 0 0 0, western 0 7 30: the ratio is 1.125 again.
     outcome made = gm({"make", "zero", "--desc", "Greenwich", "--east", "0", "0", "0", "--west", "0", "7", "30",
