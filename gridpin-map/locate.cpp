@@ -138,6 +138,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     std::size_t fields = 3;
     const char* field_names = "name,south,east";
     std::string warning;
+    distance south, east;  // set where a distance is not whole, or for a warning
     while (next(r)) {
         if (first && csv_reader::is_header(r, {"name", "south", "east"})) {
             first = false;
@@ -156,9 +157,8 @@ int run_locate(const locate_options& o, outbuf& out) {
                             field_names + " are " + std::to_string(fields));
         location p;
         // Whole distances, nearly every record, go the programs' own way.
-        distance south, east;
         const bool whole = padded_whole_number(r.field[1], p.HOMH) && padded_whole_number(r.field[2], p.HOMW);
-        if (!whole) {
+        if (!whole) [[unlikely]] {
             if (!decimal_distance(r.field[1], south))
                 bad(r.line, "the distance from the South margin \"" + for_message(r.field[1]) +
                                 "\" is not a number within 32 bits of at most three decimals");
@@ -171,7 +171,7 @@ int run_locate(const locate_options& o, outbuf& out) {
         warning.clear();
         if (whole ? p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width
                   : beyond(south, m.CMH) || beyond(east, m.CMW)) {
-            if (whole) south.units = p.HOMH, east.units = p.HOMW;
+            if (whole) south = {p.HOMH, 1}, east = {p.HOMW, 1};
             warning = off_map(r, south, east, m);
             if (o.strict) bad(r.line, warning);
         }
