@@ -83,14 +83,19 @@ csv_reader::csv_reader(int fd, std::string name)
 #endif
 }
 
-bool csv_reader::is_header(const record& r, std::string_view a, std::string_view b, std::string_view c) {
-    auto same = [](std::string_view s, std::string_view word) {
-        if (s.size() != word.size()) return false;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            if ((s[i] | 0x20) != (word[i] | 0x20)) return false;
-        return true;
-    };
-    return r.fields == 3 && same(r.field[0], a) && same(r.field[1], b) && same(r.field[2], c);
+bool csv_reader::same_word(std::string_view s, std::string_view word) {
+    if (s.size() != word.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((s[i] | 0x20) != (word[i] | 0x20)) return false;
+    return true;
+}
+
+bool csv_reader::is_header(const record& r, std::initializer_list<std::string_view> names) {
+    if (r.fields != names.size() || names.size() > kept_fields) return false;
+    std::size_t i = 0;
+    for (std::string_view name : names)
+        if (!same_word(r.field[i++], name)) return false;
+    return true;
 }
 
 void csv_reader::malformed(long line, const std::string& problem) const {

@@ -3,6 +3,7 @@
 // length, fields handed out as views into its buffer. A leading byte order
 // mark is skipped, and so are lines holding only blanks.
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ class outbuf;
 
 class csv_reader {
 public:
-    static constexpr std::size_t kept_fields = 3;
+    // Enough for the CSV that locate and export write, whose columns pin
+    // takes by their names.
+    static constexpr std::size_t kept_fields = 6;
     // The longest record taken, its line end included, whether it comes from
     // a file or a pipe; a longer one is an error rather than memory without
     // bound.
@@ -42,8 +45,10 @@ public:
     // the user: a result shows as soon as its line is typed.
     void flush_before_reading(outbuf& out) { before_read_ = &out; }
 
-    // Whether r is a header row of these three names, in any case.
-    static bool is_header(const record& r, std::string_view a, std::string_view b, std::string_view c);
+    // Whether r is a header row of these names, in any case.
+    static bool is_header(const record& r, std::initializer_list<std::string_view> names);
+    // Whether a field is this word, in any case.
+    static bool same_word(std::string_view field, std::string_view word);
 
 private:
     enum class outcome { done, more, end };

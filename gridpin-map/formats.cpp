@@ -114,6 +114,7 @@ format format_named(std::string_view name) {
     if (name == "csv") return format::csv;
     if (name == "geojson") return format::geojson;
     if (name == "gpx") return format::gpx;
+    if (name == "kml") return format::kml;
     throw std::invalid_argument("unknown format");
 }
 
@@ -130,6 +131,10 @@ void point_writer::begin() {
             out_.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gpx version=\"1.1\" creator=\"gridpin-map " GRIDPIN_VERSION
                      "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n");
             break;
+        case format::kml:
+            out_.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                     "<Document>\n");
+            break;
     }
 }
 
@@ -141,6 +146,7 @@ void point_writer::row(const point_row& p) {
         case format::csv: csv_row(p); break;
         case format::geojson: geojson_row(p); break;
         case format::gpx: gpx_row(p); break;
+        case format::kml: kml_row(p); break;
     }
     first_ = false;
 }
@@ -150,6 +156,7 @@ void point_writer::end() {
         case format::csv: break;
         case format::geojson: out_.put(first_ ? "]}\n" : "\n]}\n"); break;
         case format::gpx: out_.put("</gpx>\n"); break;
+        case format::kml: out_.put("</Document>\n</kml>\n"); break;
     }
     out_.flush();
 }
@@ -162,6 +169,7 @@ void point_writer::end() {
 namespace {
 
 constexpr std::size_t row_room = 512;  // every piece of a row but its name and date
+constexpr std::size_t kml_row_room = 768;  // KML's tags take more
 constexpr std::size_t plain_name_room = 4096;
 
 struct row_text {
@@ -307,6 +315,39 @@ void point_writer::gpx_row(const point_row& p) {
     r.ch(' ');
     r.line(n);
     r.text("</desc></wpt>\n");
+    out_.commit(r.q);
+}
+
+// The text coordinates go as ExtendedData, the fields a reader shows beside
+// the name, and the date as the Placemark's TimeStamp, a day with no zone.
+void point_writer::kml_row(const point_row& p) {
+    const axis_text& w = west(p);
+    const axis_text& n = north(p);
+    bool plain = plain_fits(p);
+    row_text r{out_.reserve(kml_row_room + p.date.size() + (plain ? p.name.size() : 0))};
+    r.text("<Placemark><name>");
+    if (plain) {
+        r.bytes(p.name);
+    } else {
+        out_.commit(r.q);
+        xml_text(out_, p.name);
+        r.q = out_.reserve(kml_row_room + p.date.size());
+    }
+    r.text("</name>");
+    if (dated_) {
+        r.text("<TimeStamp><when>");
+        r.bytes(p.date);
+        r.text("</when></TimeStamp>");
+    }
+    r.text("<ExtendedData><Data name=\"west\"><value>");
+    r.line(w);
+    r.text("</value></Data><Data name=\"north\"><value>");
+    r.line(n);
+    r.text("</value></Data></ExtendedData><Point><coordinates>");
+    r.degrees(w, p.exact, p.longitude);
+    r.ch(',');
+    r.degrees(n, p.exact, p.latitude);
+    r.text("</coordinates></Point></Placemark>\n");
     out_.commit(r.q);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The three output formats of measured and exported points: CSV (RFC 4180),
-// GeoJSON (RFC 7946) and GPX 1.1, each written as a stream of rows.
+// The output formats of measured and exported points: CSV (RFC 4180),
+// GeoJSON (RFC 7946), GPX 1.1 and KML 2.2, each written as a stream of rows.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -9,9 +9,9 @@
 
 namespace gpmap {
 
-enum class format { csv, geojson, gpx };
+enum class format { csv, geojson, gpx, kml };
 
-// Throws std::invalid_argument for a name that is none of "csv", "geojson", "gpx".
+// Throws std::invalid_argument for a name that is none of "csv", "geojson", "gpx", "kml".
 format format_named(std::string_view name);
 
 // One point: its name (UTF-8), the date it was entered (ISO 8601; only for
@@ -90,6 +90,7 @@ private:
     void csv_row(const point_row& p);
     void geojson_row(const point_row& p);
     void gpx_row(const point_row& p);
+    void kml_row(const point_row& p);
 
     outbuf& out_;
     format format_;

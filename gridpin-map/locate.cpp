@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "commands.h"
 #include "csv.h"
@@ -28,11 +30,72 @@ std::int64_t margin(float size) {
     return static_cast<std::int64_t>(std::floor(size));
 }
 
+// A distance as given: its units over its scale, a power of ten; a whole
+// number's scale is 1.
+struct distance {
+    std::int64_t units = 0, scale = 1;
+};
+
+constexpr int most_decimals = 3;
+
+std::string distance_text(const distance& d) {
+    if (d.scale == 1) return std::to_string(d.units);
+    std::uint64_t u = d.units < 0 ? 0 - static_cast<std::uint64_t>(d.units) : static_cast<std::uint64_t>(d.units);
+    auto scale = static_cast<std::uint64_t>(d.scale);
+    std::string fraction = std::to_string(scale + u % scale).substr(1);
+    return (d.units < 0 ? "-" : "") + std::to_string(u / scale) + "." + fraction;
+}
+
+// A whole number within 32 bits, or one with a decimal fraction of at most
+// three digits (trailing zeros aside), blanks around it ignored. Zeros that
+// end the fraction are dropped, so that "275.0", as pin writes it, is 275.
+bool decimal_distance(std::string_view s, distance& d) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    std::size_t point = s.find('.');
+    std::string_view whole = s.substr(0, point), fraction;
+    if (point != std::string_view::npos) {
+        fraction = s.substr(point + 1);
+        if (fraction.empty()) return false;
+        for (char c : fraction)
+            if (c < '0' || c > '9') return false;
+        while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+        if (fraction.size() > most_decimals) return false;
+    }
+    std::int32_t w;
+    if (!whole_number(whole, w)) return false;
+    bool negative = whole.front() == '-';
+    d.units = w, d.scale = 1;
+    for (char c : fraction) {
+        d.scale *= 10;
+        d.units = d.units * 10 + (negative ? -(c - '0') : c - '0');
+    }
+    return true;
+}
+
+// Whether a distance lies beyond a size; a size that is no number leaves
+// every point on the map (show names such a map).
+bool beyond(const distance& d, float size) {
+    return d.units < 0 || static_cast<long double>(d.units) > static_cast<long double>(size) * d.scale;
+}
+
 // A point beyond the margins, in words.
-[[gnu::noinline]] std::string off_map(const csv_reader::record& r, const location& p, const mapdata& m) {
-    return "\"" + for_message(r.field[0]) + "\" at " + std::to_string(p.HOMH) + " from the South margin, " +
-           std::to_string(p.HOMW) + " from the East margin, is off the map (" + number_text(m.CMW) + " wide, " +
+[[gnu::noinline]] std::string off_map(const csv_reader::record& r, const distance& south, const distance& east,
+                                      const mapdata& m) {
+    return "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
+           distance_text(east) + " from the East margin, is off the map (" + number_text(m.CMW) + " wide, " +
            number_text(m.CMH) + " high)";
+}
+
+// Distances of different scales are brought to one.
+[[gnu::noinline]] void measure_decimal(location& p, distance south, distance east, const grid& g) {
+    for (distance* d : {&south, &east})
+        while (d->scale < std::max(south.scale, east.scale)) d->units *= 10, d->scale *= 10;
+    if (south.scale == 1) {
+        p.HOMH = static_cast<std::int32_t>(south.units), p.HOMW = static_cast<std::int32_t>(east.units);
+        return locate_totals(p, g);
+    }
+    locate_decimal_totals(p, east.units, south.units, south.scale, g);
 }
 
 }  // namespace
@@ -70,39 +133,62 @@ int run_locate(const locate_options& o, outbuf& out) {
     row.from_totals = true;
     csv_reader::record r;
     bool first = true;
+    // pin's output: its fourth field, on_map, is pin's own reckoning and is
+    // not read; the distances are measured again.
+    std::size_t fields = 3;
+    const char* field_names = "name,south,east";
     std::string warning;
+    distance south, east;  // set where a distance is not whole, or for a warning
     while (next(r)) {
-        if (first && csv_reader::is_header(r, "name", "south", "east")) {
+        if (first && csv_reader::is_header(r, {"name", "south", "east"})) {
             first = false;
             continue;
         }
+        if (first && csv_reader::is_header(r, {"name", "south_mm", "east_mm", "on_map"})) {
+            first = false;
+            fields = 4;
+            field_names = "name,south_mm,east_mm,on_map";
+            continue;
+        }
         first = false;
-        if (r.fields != 3)
-            bad(r.line, std::string(r.fields < 3 ? "a missing field: " : "a stray comma: ") + std::to_string(r.fields) +
-                            (r.fields == 1 ? " field" : " fields") + " where name,south,east are 3");
+        if (r.fields != fields)
+            bad(r.line, std::string(r.fields < fields ? "a missing field: " : "a stray comma: ") +
+                            std::to_string(r.fields) + (r.fields == 1 ? " field" : " fields") + " where " +
+                            field_names + " are " + std::to_string(fields));
         location p;
-        if (!padded_whole_number(r.field[1], p.HOMH))
-            bad(r.line, "the distance from the South margin \"" + for_message(r.field[1]) +
-                            "\" is not a whole number within 32 bits");
-        if (!padded_whole_number(r.field[2], p.HOMW))
-            bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
-                            "\" is not a whole number within 32 bits");
+        // Whole distances, nearly every record, go the programs' own way.
+        const bool whole = padded_whole_number(r.field[1], p.HOMH) && padded_whole_number(r.field[2], p.HOMW);
+        if (!whole) [[unlikely]] {
+            if (!decimal_distance(r.field[1], south))
+                bad(r.line, "the distance from the South margin \"" + for_message(r.field[1]) +
+                                "\" is not a number within 32 bits of at most three decimals");
+            if (!decimal_distance(r.field[2], east))
+                bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
+                                "\" is not a number within 32 bits of at most three decimals");
+        }
         // A plain name, as the reader tells, holds nothing to find.
         if (text_fault f = r.plain_first ? text_fault{} : first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
         warning.clear();
-        if (p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width) {
-            warning = off_map(r, p, m);
+        if (whole ? p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width
+                  : beyond(south, m.CMH) || beyond(east, m.CMW)) {
+            if (whole) south = {p.HOMH, 1}, east = {p.HOMW, 1};
+            warning = off_map(r, south, east, m);
             if (o.strict) bad(r.line, warning);
         }
         // The position before the programs truncate it to the second.
         double west = 0, north = 0;
         if (writer.wants_position()) {
-            west = static_cast<double>(p.HOMW) * m.RATLO + m.ELONT;
-            north = static_cast<double>(p.HOMH) * m.RATLT + m.SLATT;
+            double e = whole ? p.HOMW : static_cast<double>(east.units) / static_cast<double>(east.scale);
+            double s = whole ? p.HOMH : static_cast<double>(south.units) / static_cast<double>(south.scale);
+            west = e * m.RATLO + m.ELONT;
+            north = s * m.RATLT + m.SLATT;
         }
         try {
             // The totals alone: the writer splits a total when it meets a new one.
-            locate_totals_inline(p, g);
+            if (whole)
+                locate_totals_inline(p, g);
+            else
+                measure_decimal(p, south, east, g);
         } catch (const fp_fault& e) {
             writer.flush();  // the points before it are good: output up to this line
             throw failure(status_bad_data, o.map,

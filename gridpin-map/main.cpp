@@ -25,7 +25,7 @@ namespace {
 
 void add_format(CLI::App* cmd, std::string& name) {
     cmd->add_option("--format", name, "Output format")
-        ->check(CLI::IsMember({"csv", "geojson", "gpx"}))
+        ->check(CLI::IsMember({"csv", "geojson", "gpx", "kml"}))
         ->capture_default_str();
 }
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     locate_options lo;
     std::string locate_format = "csv";
     auto* locate = app.add_subcommand(
-        "locate", "Measure points read as CSV (name,south,east) on a map: West longitude and North latitude.");
+        "locate", "Measure points read as CSV (name,south,east, or pin's output) on a map: West longitude and North latitude.");
     locate->add_option("FILE", lo.map, "Map file")->required();
     locate->add_option("INPUT", lo.input, "Points as CSV; - or none for standard input");
     add_format(locate, locate_format);
@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
     pin_cmd->footer(
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
         "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
+        "A header naming name, longitude and latitude places them: locate's output is read by its columns.\n"
         "Without --datum the input is on the map's own datum; with it, on WGS 84.\n\n"
         "Example: printf 'Summit,73 3 43 W,43 3 44 N\\n' | gridpin-map pin demo-map --datum NAD27");
 

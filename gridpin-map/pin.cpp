@@ -2,6 +2,7 @@
 // where they lie: the distances from its South and East margins.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -137,6 +138,28 @@ private:
     std::unique_ptr<moved_batches<held>> batches_;
 };
 
+// Where a record's name and coordinates stand, and how many fields it has.
+// A header naming them, as the CSV of locate and export does, places them;
+// without one they are the three fields of name,longitude,latitude.
+struct columns {
+    std::size_t name = 0, longitude = 1, latitude = 2, fields = 3;
+};
+
+bool header_columns(const csv_reader::record& r, columns& c) {
+    constexpr std::size_t none = csv_reader::kept_fields;
+    columns found{none, none, none, r.fields};
+    for (std::size_t i = 0; i < std::min(r.fields, csv_reader::kept_fields); ++i) {
+        std::size_t* at = csv_reader::same_word(r.field[i], "name")        ? &found.name
+                          : csv_reader::same_word(r.field[i], "longitude") ? &found.longitude
+                          : csv_reader::same_word(r.field[i], "latitude")  ? &found.latitude
+                                                                           : nullptr;
+        if (at && *at == none) *at = i;
+    }
+    if (found.name == none || found.longitude == none || found.latitude == none) return false;
+    c = found;
+    return true;
+}
+
 }  // namespace
 
 int run_pin(const pin_options& o, outbuf& out) {
@@ -159,24 +182,33 @@ int run_pin(const pin_options& o, outbuf& out) {
     bool first = true;
     std::string why;
     auto next = [&](csv_reader::record& r) { return next_or_flush(writer, [&] { return reader.next(r); }); };
+    columns col;
+    long header_line = 0;
     while (next(r)) {
-        if (first && csv_reader::is_header(r, "name", "longitude", "latitude")) {
+        if (first && header_columns(r, col)) {
             first = false;
+            header_line = r.line;
             continue;
         }
         first = false;
-        if (r.fields != 3)
-            bad(r.line, std::string(r.fields < 3 ? "a missing field: " : "a stray comma: ") + std::to_string(r.fields) +
-                            (r.fields == 1 ? " field" : " fields") + " where name,longitude,latitude are 3");
-        if (text_fault f = first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
+        if (r.fields != col.fields)
+            bad(r.line, std::string(r.fields < col.fields ? "a missing field: " : "a stray comma: ") +
+                            std::to_string(r.fields) + (r.fields == 1 ? " field" : " fields") +
+                            (col.fields == 3 && col.latitude == 2 && col.longitude == 1
+                                 ? std::string(" where name,longitude,latitude are 3")
+                                 : " where the header on line " + std::to_string(header_line) + " has " +
+                                       std::to_string(col.fields)));
+        const std::string_view name = r.field[col.name], longitude = r.field[col.longitude],
+                               latitude = r.field[col.latitude];
+        if (text_fault f = first_fault(name)) bad(r.line, "the name " + describe(f));
         double lon, lat;
-        if (!parse_angle(r.field[1], axis::longitude, lon, why))
-            bad(r.line, "the longitude \"" + for_message(r.field[1]) + "\" is not one (" + why +
+        if (!parse_angle(longitude, axis::longitude, lon, why))
+            bad(r.line, "the longitude \"" + for_message(longitude) + "\" is not one (" + why +
                             "); write -73.0625, 73 3 45 W, 73d3'45\"W, 73°3′45″W or -73:03:45");
-        if (!parse_angle(r.field[2], axis::latitude, lat, why))
-            bad(r.line, "the latitude \"" + for_message(r.field[2]) + "\" is not one (" + why +
+        if (!parse_angle(latitude, axis::latitude, lat, why))
+            bad(r.line, "the latitude \"" + for_message(latitude) + "\" is not one (" + why +
                             "); write 43.0625, 43 3 45 N, 43d3'45\"N, 43°3′45″N or 43:03:45");
-        writer.add(r.field[0], lon, lat, r.line);
+        writer.add(name, lon, lat, r.line);
     }
     writer.end();
     return status_ok;

@@ -104,6 +104,17 @@ void locate_totals(location& p, const grid& g) {
     p.HOMH = h;
 }
 
+// The units times the ratio is exact in the wide type for units below 2^40,
+// every distance below 10^9 to three decimals: one rounding, at the
+// division, which leaves a product that is a whole number whole.
+void locate_decimal_totals(location& p, std::int64_t east_units, std::int64_t south_units, std::int64_t scale,
+                           const grid& g) {
+    std::int32_t w = low32(truncate(static_cast<wide>(east_units) * g.RATLO / scale));
+    std::int32_t h = low32(truncate(static_cast<wide>(south_units) * g.RATLT / scale));
+    p.HOMW = static_cast<std::int32_t>(static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(boundary(g.ELONT)));
+    p.HOMH = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) + static_cast<std::uint32_t>(boundary(g.SLATT)));
+}
+
 void locate(location& p, float RATLO, float RATLT, float ELONT, float SLATT) {
     locate_totals_inline(p, grid_of(RATLO, RATLT, ELONT, SLATT));
     split_total(p.HOMW, p.L1, p.LDX, p.LMX, p.LSX);

@@ -49,6 +49,13 @@ inline void locate_totals_inline(location& p, const grid& g) {
     locate_totals(p, g);
 }
 
+// locate_totals for distances given to a decimal fraction: each is its units
+// over scale, a power of ten from 10 to 1000, and its product with the ratio
+// is truncated as a whole distance's is, the fraction kept until then. The
+// programs' entry has no such distances; gridpin-map's batches do.
+void locate_decimal_totals(location& p, std::int64_t east_units, std::int64_t south_units, std::int64_t scale,
+                           const grid& g);
+
 // An arc-second total as the result lines show it: the low 16 bits of the
 // degrees, of the arc-seconds within the degree, of its minutes and seconds.
 inline void split_total(std::int32_t total, std::int16_t& rest, std::int16_t& D, std::int16_t& M, std::int16_t& S) {

@@ -125,7 +125,7 @@ std::string xml_name(const std::string& s) {
     return q;
 }
 
-enum class kind { csv, geojson, gpx };
+enum class kind { csv, geojson, gpx, kml };
 
 std::string expected(const std::vector<point>& points, const mapdata& m, kind k) {
     std::string out = k == kind::csv ? "name,west,north,longitude,latitude\n"
@@ -149,11 +149,18 @@ std::string expected(const std::vector<point>& points, const mapdata& m, kind k)
                 out += "<wpt lat=\"" + lat + "\" lon=\"" + lon + "\"><name>" + xml_name(pt.name) + "</name><desc>" + w +
                        " " + n + "</desc></wpt>\n";
                 break;
+            case kind::kml:
+                out += "<Placemark><name>" + xml_name(pt.name) + "</name><ExtendedData><Data name=\"west\"><value>" + w +
+                       "</value></Data><Data name=\"north\"><value>" + n +
+                       "</value></Data></ExtendedData><Point><coordinates>" + lon + "," + lat +
+                       "</coordinates></Point></Placemark>\n";
+                break;
         }
         first = false;
     }
     if (k == kind::geojson) out += first ? "]}\n" : "\n]}\n";
     if (k == kind::gpx) out += "</gpx>\n";
+    if (k == kind::kml) out += "</Document>\n</kml>\n";
     return out;
 }
 
@@ -180,7 +187,8 @@ TEST(LocateBatch, LongRandomRunEqualsTheStraightforwardWayInEveryFormatFromAFile
     for (point& p : points) p = {random_name(rng), random_distance(rng), random_distance(rng)};
     write_file(dir / "points.csv", csv_input(points, rng));
 
-    for (auto [k, name] : {std::pair{kind::csv, "csv"}, {kind::geojson, "geojson"}, {kind::gpx, "gpx"}}) {
+    for (auto [k, name] :
+         {std::pair{kind::csv, "csv"}, {kind::geojson, "geojson"}, {kind::gpx, "gpx"}, {kind::kml, "kml"}}) {
         outcome r = mapt::run(dir.path, {GRIDPIN_MAP, "locate", "demo-map", "points.csv", "--format", name});
         ASSERT_EQ(r.status, 0) << name << ": " << r.err.substr(0, 400);
         std::string want = expected(points, m, k);
@@ -191,6 +199,9 @@ TEST(LocateBatch, LongRandomRunEqualsTheStraightforwardWayInEveryFormatFromAFile
             want = r.out.substr(0, at) + want;
             EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
         }
+        if (k == kind::kml)
+            want = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                   "<Document>\n" + want;
         EXPECT_TRUE(r.out == want) << name << " " << first_difference(r.out, want);
     }
     // A pipe hands the input over in pieces of its own sizes.

@@ -296,6 +296,40 @@ TEST_F(Map, LocateWritesTheResultLinesAndDegreesAsCsv) {
               "-72.987222,43.000000\n");
 }
 
+// The example map's ratios are 1.125 seconds a unit East and 0.8181818 North:
+// a thousandth of a unit decides the second where the fraction is kept.
+TEST_F(Map, LocateMeasuresADecimalDistanceAsGiven) {
+    struct Case {
+        std::string south, east, west, north;
+    };
+    const Case cases[] = {
+        {"1.222", "0.888", "73 degrees 0 minutes 0 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        {"1.223", "0.889", "73 degrees 0 minutes 1 seconds West.", "43 degrees 0 minutes 1 seconds North."},
+        {"0", "8.8", "73 degrees 0 minutes 9 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        {"+0.0", " 8.9\t", "73 degrees 0 minutes 10 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        // The product is truncated toward zero, as a whole distance's is.
+        {"-0.5", "-0.9", "72 degrees 59 minutes 59 seconds West.", "43 degrees 0 minutes 0 seconds North."},
+        {"274.99", "200.000", "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North."},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"locate", "demo-map"}, "p," + c.south + "," + c.east + "\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\np," + c.west + "," + c.north + ","), std::string::npos) << c.south << "," << c.east
+                                                                                      << ": " << r.out;
+    }
+    // With --exact the position is that of the distance as given.
+    outcome r = gm({"locate", "demo-map", "--exact"}, "p,1.223,0.889\n");
+    EXPECT_NE(r.out.find(",-73.000277813,43.000277955\n"), std::string::npos) << r.out;
+    // A fraction of zeros is a whole number: the same bytes, as pin writes it.
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"locate", "demo-map"}, std::vector<std::string>{"locate", "demo-map", "--exact"}}) {
+        outcome whole = gm(args, "Test point,275,200\nCorner,550,400\nbeyond,-2000000000,2000000000\n");
+        outcome tenths = gm(args, "Test point,275.0,200.00\nCorner,550.000,400.0\nbeyond,-2000000000.0,2000000000.0\n");
+        EXPECT_EQ(tenths.out, whole.out);
+        EXPECT_EQ(tenths.err, whole.err);
+    }
+}
+
 TEST_F(Map, LocateReadsAFileWithoutAHeaderAndShowsNegativeParts) {
     // Eastern boundary 0 0 0, western 0 7 30: the ratio is 1.125 again.
     outcome made = gm({"make", "zero", "--desc", "Greenwich", "--east", "0", "0", "0", "--west", "0", "7", "30",
@@ -344,6 +378,33 @@ TEST_F(Map, LocateGpxHoldsWaypointsAReaderOpens) {
     EXPECT_NE(info.out.find("Feature Count: 3"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("name (String) = Corner, \"north-west\""), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9 r\xc3\xb6" "d"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("POINT (-73.125 43.124722)"), std::string::npos) << info.out;
+}
+
+TEST_F(Map, LocateKmlIsADocumentOfPlacemarksAReaderOpens) {
+    outcome r = gm({"locate", "demo-map", "--format", "kml"}, points + "<&> 'a',1,1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("</Placemark>\n</Document>\n</kml>\n")) << r.out;
+    EXPECT_NE(r.out.find("<Placemark><name>Test point</name><ExtendedData>"
+                         "<Data name=\"west\"><value>73 degrees 3 minutes 45 seconds West.</value></Data>"
+                         "<Data name=\"north\"><value>43 degrees 3 minutes 44 seconds North.</value></Data>"
+                         "</ExtendedData><Point><coordinates>-73.062500,43.062222</coordinates></Point></Placemark>\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("<name>&lt;&amp;&gt; &apos;a&apos;</name>"), std::string::npos) << r.out;
+    write_file(dir / "points.kml", r.out);
+    outcome lint = mapt::run(dir.path, {"/usr/bin/xmllint", "--noout", "points.kml"});
+    EXPECT_EQ(lint.status, 0) << lint.err;
+    outcome info = mapt::run(dir.path, {"/usr/bin/ogrinfo", "-ro", "-al", "points.kml"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Feature Count: 4"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Name (String) = Corner, \"north-west\""), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Name (String) = Caf\xc3\xa9 r\xc3\xb6" "d"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Name (String) = <&> 'a'"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("west (String) = 73 degrees 7 minutes 30 seconds West."), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("POINT (-73.125 43.124722)"), std::string::npos) << info.out;
 }
 
@@ -396,21 +457,28 @@ TEST_F(Map, ExportConvertsTheRecordsOfACoordinateFile) {
               "43 degrees 7 minutes 29 seconds North.,0.312500,43.124722\n");
 }
 
-TEST_F(Map, ExportGeoJsonAndGpxOpenInAReader) {
+TEST_F(Map, ExportGeoJsonGpxAndKmlOpenInAReader) {
     write_file(dir / "coords", coordinates);
-    for (std::string f : {"geojson", "gpx"}) {
-        outcome r = gm({"export", "coords", "--format", f});
+    struct Case {
+        std::string format, name, date;  // what the reader shows
+    };
+    const Case cases[] = {
+        {"geojson", "name (String) = ", "date (Date) = 1992/02/14"},
+        {"gpx", "name (String) = ", "cmt (String) = Entered 1992-02-14"},
+        {"kml", "Name (String) = ", "timestamp (DateTime) = 1992/02/14"},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"export", "coords", "--format", c.format});
         ASSERT_EQ(r.status, 0) << r.err;
-        write_file(dir / ("out." + f), r.out);
-        std::vector<std::string> args = {"/usr/bin/ogrinfo", "-ro", "-al", "out." + f};
-        if (f == "gpx") args.push_back("waypoints");
+        write_file(dir / ("out." + c.format), r.out);
+        std::vector<std::string> args = {"/usr/bin/ogrinfo", "-ro", "-al", "out." + c.format};
+        if (c.format == "gpx") args.push_back("waypoints");
         outcome info = mapt::run(dir.path, args);
         ASSERT_EQ(info.status, 0) << info.err;
         EXPECT_NE(info.out.find("Feature Count: 2"), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find("name (String) = Caf\xc3\xa9, \"Bar\""), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find(f == "gpx" ? "cmt (String) = Entered 1992-02-14" : "date (Date) = 1992/02/14"),
-                  std::string::npos)
-            << info.out;
+        EXPECT_NE(info.out.find(c.name + "Caf\xc3\xa9, \"Bar\""), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(c.date), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("POINT (0.3125 43.124722)"), std::string::npos) << info.out;
     }
 }
 
@@ -473,7 +541,7 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         {{"locate", "-", "-"}, "gridpin-map: locate: the map and the points cannot both be standard input"},
         {{"pin", "-"}, "gridpin-map: pin: the map and the points cannot both be standard input"},
         {{"show"}, "gridpin-map: FILE is required"},
-        {{"locate", "demo-map", "--format", "kml"}, "gridpin-map: --format: kml not in {csv,geojson,gpx}"},
+        {{"locate", "demo-map", "--format", "kmz"}, "gridpin-map: --format: kmz not in {csv,geojson,gpx,kml}"},
         // Outside text in a message cannot drive the terminal.
         {{"x\x1b]0;PWN\x07"}, "gridpin-map: no command \"x\\x1b]0;PWN\\x07\""},
         {{"show", "demo-map", "--x\xe2\x80\xae"}, "gridpin-map: show: no option \"--x\\u202e\""},

@@ -191,8 +191,8 @@ TEST_F(Gis, LocateExactGivesThePositionBeforeTruncation) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Gis, MovedGeoJsonAndGpxOpenInAReaderAtTheMovedPlace) {
-    for (std::string f : {"geojson", "gpx"}) {
+TEST_F(Gis, MovedGeoJsonGpxAndKmlOpenInAReaderAtTheMovedPlace) {
+    for (std::string f : {"geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--datum", "NAD27", "--exact", "--format", f}, "Test point,275,200\n");
         ASSERT_EQ(r.status, 0) << r.err;
         write_file(dir / ("out." + f), r.out);
@@ -275,13 +275,10 @@ TEST_F(Gis, PinThenLocateGivesBackTheProgramsSecondOnCornersEdgesAndInside) {
         outcome text = gm(args({"locate", "demo-map"}), points_csv());
         outcome exact = gm(args({"locate", "demo-map", "--exact"}), points_csv());
         ASSERT_EQ(exact.status, 0) << exact.err;
-        std::string pins = "name,longitude,latitude\n";
-        for (auto& r : rows(exact.out)) pins += r[0] + "," + r[3] + "," + r[4] + "\n";
-        outcome pinned = gm(args({"pin", "demo-map"}), pins);
+        // Each reads the other's output as it is.
+        outcome pinned = gm(args({"pin", "demo-map"}), exact.out);
         ASSERT_EQ(pinned.status, 0) << pinned.err;
         EXPECT_EQ(split(pinned.out, '\n')[0], "name,south_mm,east_mm,on_map");
-        // The pins, measured again.
-        std::string again;
         auto p = rows(pinned.out);
         ASSERT_EQ(p.size(), map_points.size());
         for (std::size_t i = 0; i < p.size(); ++i) {
@@ -289,11 +286,81 @@ TEST_F(Gis, PinThenLocateGivesBackTheProgramsSecondOnCornersEdgesAndInside) {
             EXPECT_EQ(p[i][1], std::to_string(s) + ".0") << p[i][0];
             EXPECT_EQ(p[i][2], std::to_string(e) + ".0") << p[i][0];
             EXPECT_EQ(p[i][3], "true") << p[i][0];
-            again += p[i][0] + "," + p[i][1].substr(0, p[i][1].size() - 2) + "," + p[i][2].substr(0, p[i][2].size() - 2) + "\n";
         }
-        outcome back = gm(args({"locate", "demo-map"}), again);
+        outcome back = gm(args({"locate", "demo-map"}), pinned.out);
         ASSERT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(back.out, text.out);
+    }
+}
+
+// The CSV that locate and export write, and any CSV whose header names the
+// columns: pin takes name, longitude and latitude where the header puts them.
+TEST_F(Gis, PinTakesTheColumnsItsHeaderNames) {
+    write_file(dir / "coords",
+               "\r\nLocation: Test point\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
+               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n");
+    outcome located = gm({"locate", "demo-map"}, "Test point,275,200\n");
+    outcome exported = gm({"export", "coords"});
+    ASSERT_EQ(located.status, 0) << located.err;
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string pinned = "name,south_mm,east_mm,on_map\nTest point,273.8,200.0,true\n";
+    struct Case {
+        std::string input, output;
+    };
+    const Case cases[] = {
+        {located.out, pinned},
+        {exported.out, pinned},
+        {"LATITUDE,Name,Longitude\n43 3 44 N,Test point,73 3 45 W\n", pinned},
+        {"name,longitude,latitude,longitude\n\"a,b\",-73.0625,43.0625,x\n",
+         "name,south_mm,east_mm,on_map\n\"a,b\",275.0,200.0,true\n"},
+    };
+    for (const Case& c : cases) {
+        outcome r = gm({"pin", "demo-map"}, c.input);
+        EXPECT_EQ(r.status, 0) << c.input << r.err;
+        EXPECT_EQ(r.out, c.output) << c.input;
+    }
+    // Every record has the header's fields; a header without the three names is a record.
+    struct Bad {
+        std::string input, message;
+    };
+    const Bad bad[] = {
+        {"name,west,north,longitude,latitude\na,-73,43\n",
+         "line 2: a missing field: 3 fields where the header on line 1 has 5"},
+        {"name,longitude,latitude,x\na,-73,43,1,2\n", "line 2: a stray comma: 5 fields where the header on line 1 has 4"},
+        {"name,lon,lat\n", "line 1: the longitude \"lon\" is not one"},
+    };
+    for (const Bad& b : bad) {
+        outcome r = gm({"pin", "demo-map"}, b.input);
+        EXPECT_EQ(r.status, 1) << b.input;
+        EXPECT_EQ(r.err.find("gridpin-map: standard input: " + b.message), 0u) << r.err;
+    }
+}
+
+// Points as a receiver gives them, to the paper and measured back: the same
+// seconds. Each lies within its second by more than the 0.05 mm pin rounds
+// to (0.06 seconds East, 0.04 North here): one on the edge of a second may
+// be measured just below it.
+TEST_F(Gis, PointsPinnedThenLocatedComeBackToTheirSeconds) {
+    std::string in = "name,longitude,latitude\n";
+    std::vector<std::pair<long, long>> seconds;  // West, North
+    for (int i = 0; i < 200; ++i) {
+        long west = 262800 + (i * 37) % 450, north = 154800 + (i * 53) % 450;
+        double fraction = 0.1 + 0.8 * ((i * 7) % 10) / 9.0;
+        char line[96];
+        std::snprintf(line, sizeof line, "p%d,%.9f,%.9f\n", i, -(west + fraction) / 3600, (north + 1 - fraction) / 3600);
+        in += line;
+        seconds.emplace_back(west, north);
+    }
+    outcome pinned = gm({"pin", "demo-map"}, in);
+    ASSERT_EQ(pinned.status, 0) << pinned.err;
+    outcome back = gm({"locate", "demo-map"}, pinned.out);
+    ASSERT_EQ(back.status, 0) << back.err;
+    auto got = rows(back.out);
+    ASSERT_EQ(got.size(), seconds.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i][0], "p" + std::to_string(i));
+        EXPECT_EQ(seconds_of(got[i][1]), seconds[i].first) << got[i][0];
+        EXPECT_EQ(seconds_of(got[i][2]), seconds[i].second) << got[i][0];
     }
 }
 

@@ -68,11 +68,24 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         // Blank lines count: the bad line keeps its number.
         {"A,1,1\n\n  \nbad,x,1\nC,1,1\n", 1, "line 4: the distance from the South margin \"x\"", {"A"}},
         // An error on the first line still gives the header.
-        {"bad,1,x\n", 1, "line 1: the distance from the East margin \"x\" is not a whole number", {}},
+        {"bad,1,x\n", 1, "line 1: the distance from the East margin \"x\" is not a number", {}},
         // Fields
         {"A,1,1\nno distances,275\n", 1, "line 2: a missing field: 2 fields", {"A"}},
         {"A,1,1\nstray,275,200,\n", 1, "line 2: a stray comma: 4 fields", {"A"}},
-        {"A,1,1\npoint,27.5,200\n", 1, "line 2: the distance from the South margin \"27.5\"", {"A"}},
+        {"A,1,1\npoint,27.5,200\n", 0, "", {"A", "point"}},
+        {"A,1,1\npoint,27.1234,200\n", 1,
+         "line 2: the distance from the South margin \"27.1234\" is not a number within 32 bits of at most three "
+         "decimals",
+         {"A"}},
+        {"A,1,1\npoint,27.,200\n", 1, "line 2: the distance from the South margin \"27.\"", {"A"}},
+        {"A,1,1\npoint,1,.5\n", 1, "line 2: the distance from the East margin \".5\"", {"A"}},
+        {"A,1,1\npoint,1,0.5e1\n", 1, "line 2: the distance from the East margin \"0.5e1\"", {"A"}},
+        {"A,1,1\npoint,2147483648.5,1\n", 1, "line 2: the distance from the South margin \"2147483648.5\"", {"A"}},
+        // pin's output: four fields after its header, and only there.
+        {"name,south_mm,east_mm,on_map\nA,1.5,1.0,true\nB,2,2,false\n", 0, "", {"A", "B"}},
+        {"name,south_mm,east_mm,on_map\nA,1,1\n", 1,
+         "line 2: a missing field: 3 fields where name,south_mm,east_mm,on_map are 4", {}},
+        {"A,1,1\nB,1.5,1.0,true\n", 1, "line 2: a stray comma: 4 fields where name,south,east are 3", {"A"}},
         {"A,1,1\npoint,2 75,200\n", 1, "line 2: the distance from the South margin \"2 75\"", {"A"}},
         {"A,1,1\npoint,275,\n", 1, "line 2: the distance from the East margin \"\"", {"A"}},
         {"A,1,1\npoint,2147483648,200\n", 1, "line 2: the distance from the South margin \"2147483648\"", {"A"}},
@@ -130,7 +143,7 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
     const int good = 200000;
     for (int i = 0; i < good; ++i) input += "p" + std::to_string(i) + "," + std::to_string(i % 551) + ",1\n";
     input += "bad,x,1\nafter,1,1\n";
-    for (std::string f : {"csv", "geojson", "gpx"}) {
+    for (std::string f : {"csv", "geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--format", f}, input);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
@@ -145,10 +158,11 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
             EXPECT_EQ(names.back(), last);
         } else {
             // The document is left open: no reader takes it for a whole one.
-            std::string end = f == "geojson" ? "\"}}" : "</wpt>\n";
+            std::string end = f == "geojson" ? "\"}}" : f == "gpx" ? "</wpt>\n" : "</Placemark>\n";
             std::string name = f == "geojson" ? "\"name\":\"" + last + "\"" : "<name>" + last + "</name>";
-            EXPECT_TRUE(r.out.ends_with(end)) << r.out.substr(r.out.size() - 200);
-            EXPECT_NE(r.out.find(name, r.out.size() - 200), std::string::npos) << r.out.substr(r.out.size() - 200);
+            std::string tail = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+            EXPECT_TRUE(tail.ends_with(end)) << tail;
+            EXPECT_NE(tail.find(name), std::string::npos) << tail;
         }
     }
 }
@@ -185,7 +199,11 @@ TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
         "below,-1,0\n"
         "above and beyond,551,401\n"
         "\n"
-        "east,0,-1\n";
+        "east,0,-1\n"
+        // Decimals against the margins as given: on an edge, a thousandth beyond.
+        "edges,550.0,400.000\n"
+        "just above,550.001,0.5\n"
+        "just below,-0.001,0\n";
     outcome r = gm({"locate", "demo-map"}, input);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
@@ -194,9 +212,13 @@ TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
               "gridpin-map: standard input: line 4: warning: \"above and beyond\" at 551 from the South margin, 401 "
               "from the East margin, is off the map (400 wide, 550 high)\n"
               "gridpin-map: standard input: line 6: warning: \"east\" at 0 from the South margin, -1 from the East "
-              "margin, is off the map (400 wide, 550 high)\n");
+              "margin, is off the map (400 wide, 550 high)\n"
+              "gridpin-map: standard input: line 8: warning: \"just above\" at 550.001 from the South margin, 0.5 "
+              "from the East margin, is off the map (400 wide, 550 high)\n"
+              "gridpin-map: standard input: line 9: warning: \"just below\" at -0.001 from the South margin, 0 from "
+              "the East margin, is off the map (400 wide, 550 high)\n");
     bool whole;
-    EXPECT_EQ(names_written(r.out, whole).size(), 5u);
+    EXPECT_EQ(names_written(r.out, whole).size(), 8u);
 
     r = gm({"locate", "demo-map", "--strict"}, input);
     EXPECT_EQ(r.status, 1);
@@ -309,8 +331,8 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     write_file(dir / "out", "old");
     r = gm({"locate", "demo-map", "points", "-o", "out", "--all-or-nothing"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "gridpin-map: points: line 2: the distance from the South margin \"x\" is not a whole number "
-                     "within 32 bits\n");
+    EXPECT_EQ(r.err, "gridpin-map: points: line 2: the distance from the South margin \"x\" is not a number "
+                     "within 32 bits of at most three decimals\n");
     EXPECT_EQ(read_file(dir / "out"), "old");
     write_file(dir / "points", "A,1,1\n");
     r = gm({"locate", "demo-map", "points", "-o", "new", "--all-or-nothing"});
