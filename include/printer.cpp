@@ -42,6 +42,9 @@ void default_handlers() {
 // sends one byte when the spooler ends, taken or refused.
 [[noreturn]] void watch_spooler(int job, int word) {
     default_handlers();
+    // A SIGCHLD ignored by whatever started the program would have the
+    // spooler reaped unseen, and its refusal with it.
+    signal(SIGCHLD, SIG_DFL);
     setsid();  // keeps the spooler's messages and signals off the user's terminal
     int quiet = open("/dev/null", O_RDWR);
     if (quiet < 0 || dup2(job, 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0 || dup2(word, 3) < 0) _exit(1);
@@ -56,9 +59,10 @@ void default_handlers() {
     close(0);
     if (spooler > 0) {
         int st = 0;
-        while (waitpid(spooler, &st, 0) < 0 && errno == EINTR) {
+        pid_t got;
+        while ((got = waitpid(spooler, &st, 0)) < 0 && errno == EINTR) {
         }
-        if (WIFEXITED(st) && WEXITSTATUS(st) == 0) said = job_taken;
+        if (got == spooler && WIFEXITED(st) && WEXITSTATUS(st) == 0) said = job_taken;
     }
     signal(SIGPIPE, SIG_IGN);  // the program may have stopped listening
     (void)!write(3, &said, 1);

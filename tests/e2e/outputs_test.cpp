@@ -461,6 +461,13 @@ const printer_case printer_cases[] = {
     {"ASpoolerThatRefusesTheJob",
      [](g3::run& r) { return spooler(r, "/bin/cat >/dev/null\necho 'lp: Error - No default destination.' >&2\nexit 1\n"); },
      false},
+    // A parent that ignores SIGCHLD hands that on; the refusal must still be seen.
+    {"ASpoolerThatRefusesTheJobWithSigchldIgnored",
+     [](g3::run& r) {
+         r.how.ignored_signals = {SIGCHLD};
+         return spooler(r, "/bin/cat >/dev/null\nexit 1\n");
+     },
+     false},
     {"ASpoolerThatTakesTheJob", [](g3::run& r) { return spooler(r, "exec /bin/cat >\"$0.job\"\n"); }, true},
     {"ASpoolerStillAtItAfterTwoSeconds",
      [](g3::run& r) -> undo {
