@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -603,6 +604,11 @@ bool replacement::take_found() {
 
 // 1 when the file holds the new contents, 0 when it holds its old ones.
 int replacement::commit_in_place() {
+    // Another save written over the same file at once would leave this
+    // one's head on that one's tail: they take turns. A file system without
+    // locks is written all the same.
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
     struct stat now;
     if (::fstat(fd_, &now) != 0) return fail("cannot write", errno);
     std::size_t n = pending_.size(), had = static_cast<std::size_t>(now.st_size);
@@ -627,7 +633,9 @@ int replacement::commit_in_place() {
         }
         return fail("cannot write", e);
     }
-    if (had > n && ::ftruncate(fd_, static_cast<off_t>(n)) != 0) return fail("cannot write", errno);
+    // What lies past the new end goes, however the file grew meanwhile.
+    if (::fstat(fd_, &now) != 0 || (static_cast<std::size_t>(now.st_size) > n && ::ftruncate(fd_, static_cast<off_t>(n)) != 0))
+        return fail("cannot write", errno);
     if (::fsync(fd_) != 0) return fail("cannot flush to disk", errno);
     int fd = fd_;
     fd_ = -1;

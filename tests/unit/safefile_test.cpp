@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -599,31 +600,75 @@ TEST_F(SafeFile, WhatTakesTheNameDuringASaveIsReplacedOnlyWhenItIsARegularFile) 
 }
 
 // Four programs saving one file over and over: every save succeeds.
+// Four programs save one file at once, each its own length, 100 times:
+// every save succeeds and the file ends as one save's bytes, whole, whether
+// it is replaced or, with a second link, written over in place.
 TEST_F(SafeFile, SavesOfOneFileByFourProgramsAtOnceAllSucceed) {
-    std::string path = dir + "/map";
-    put(path, std::string(118, 'o'));
-    std::vector<pid_t> children;
-    for (char k = 'a'; k < 'e'; ++k) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::string mine(118, k);
-            int failed = 0;
-            for (int i = 0; i < 200; ++i)
-                failed += !con::write_whole_file(path.c_str(), mine.data(), mine.size(), con::existing::replace);
-            _exit(failed > 100 ? 100 : failed);
+    for (bool in_place : {false, true}) {
+        SCOPED_TRACE(in_place ? "written in place" : "replaced");
+        std::string path = dir + "/map", other = dir + "/other";
+        unlink(path.c_str());
+        unlink(other.c_str());
+        put(path, std::string(118, 'o'));
+        if (in_place) {
+            ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
         }
-        children.push_back(child);
+        auto length = [](char k) { return static_cast<std::size_t>(118 + (k - 'a') * 300000); };
+        std::vector<pid_t> children;
+        for (char k = 'a'; k < 'e'; ++k) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::string mine(length(k), k);
+                int failed = 0;
+                for (int i = 0; i < 100; ++i)
+                    failed += !con::write_whole_file(path.c_str(), mine.data(), mine.size(), con::existing::replace);
+                _exit(failed > 100 ? 100 : failed);
+            }
+            children.push_back(child);
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_EQ(ending(status), "exit 0") << "saves that failed";
+        }
+        std::string now = read_all(path);
+        ASSERT_FALSE(now.empty());
+        EXPECT_EQ(now.size(), length(now[0]));
+        EXPECT_EQ(static_cast<std::size_t>(std::count(now.begin(), now.end(), now[0])), now.size())
+            << "one save's contents, whole";
+        const std::vector<std::string> names = in_place ? std::vector<std::string>{"map", "other"}
+                                                         : std::vector<std::string>{"map"};
+        EXPECT_EQ(names_in(dir), names);
     }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_EQ(ending(status), "exit 0") << "saves that failed";
+}
+
+// A save written in place waits while another holds the file, and then
+// leaves its own bytes only, however much longer the file was.
+TEST_F(SafeFile, ASaveInPlaceWaitsForAnotherAndLeavesOnlyItsOwnBytes) {
+    std::string path = dir + "/map", other = dir + "/other";
+    put(path, std::string(5000, 'o'));
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    int held = open(path.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string mine(118, 'n');
+        _exit(con::write_whole_file(path.c_str(), mine.data(), mine.size(), con::existing::replace) ? 0 : 1);
     }
-    std::string now = read_all(path);
-    EXPECT_EQ(now.size(), 118u);
-    EXPECT_EQ(std::count(now.begin(), now.end(), now[0]), 118) << "one save's contents, whole";
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"map"});
+    // The other save, meanwhile, makes the file longer still.
+    usleep(200000);
+    EXPECT_EQ(read_all(path), std::string(5000, 'o')) << "written while another held the file";
+    const std::string longer(9000, 'L');
+    ASSERT_EQ(pwrite(held, longer.data(), longer.size(), 0), static_cast<ssize_t>(longer.size()));
+    ASSERT_EQ(flock(held, LOCK_UN), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(ending(status), "exit 0");
+    close(held);
+    EXPECT_EQ(read_all(path), std::string(118, 'n'));
 }
 
 }  // namespace
