@@ -63,25 +63,60 @@ bool may_follow(const std::string& link, const struct stat& st) {
     return false;
 }
 
+// The parts of a path, in order; empty ones (from "//" or a final "/") left out.
+void push_parts(const std::string& path, std::vector<std::string>& parts) {
+    std::vector<std::string> mine;
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > at) mine.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    // parts is worked from its back: what comes first goes last.
+    parts.insert(parts.end(), mine.rbegin(), mine.rend());
+}
+
+// Follows symbolic links from path to the name of the file they lead to,
+// as opening it would, also when that file is not there yet. Every link on
+// the way, a folder's as much as the file's own, is looked at here rather
+// than left to the system, so that none planted by a stranger is followed.
 bool resolve(const char* path, std::string& out, bool& open_file) {
-    std::string p = path;
     open_file = false;
-    for (int hops = 0; hops < 40; ++hops) {
+    std::string done = path[0] == '/' ? "/" : "";
+    std::vector<std::string> todo;
+    push_parts(path, todo);
+    auto joined = [&](const std::string& part) {
+        return done.empty() ? part : done.back() == '/' ? done + part : done + "/" + part;
+    };
+    int hops = 0;
+    while (!todo.empty()) {
+        std::string part = todo.back();
+        todo.pop_back();
+        std::string p = joined(part);
         struct stat st;
         if (::lstat(p.c_str(), &st) != 0) {
             if (errno != ENOENT) return false;
-            out = p;
-            return true;
+            // Not there: the rest is made, or the open tells that it cannot be.
+            done = p;
+            while (!todo.empty()) {
+                done = joined(todo.back());
+                todo.pop_back();
+            }
+            break;
         }
         if (!S_ISLNK(st.st_mode)) {
-            out = p;
-            return true;
+            done = p;
+            continue;
         }
-        if (links_an_open_file(p)) {
+        if (todo.empty() && links_an_open_file(p)) {
             open_file = true;
             return true;
         }
         if (!may_follow(p, st)) return false;
+        if (++hops > 40) {
+            errno = ELOOP;
+            return false;
+        }
         char link[PATH_MAX];
         ssize_t n = ::readlink(p.c_str(), link, sizeof link);
         if (n < 0) return false;
@@ -90,10 +125,11 @@ bool resolve(const char* path, std::string& out, bool& open_file) {
             return false;
         }
         std::string next(link, static_cast<std::size_t>(n));
-        p = next[0] == '/' ? next : folder_of(p) + "/" + next;
+        if (next[0] == '/') done = "/";
+        push_parts(next, todo);
     }
-    errno = ELOOP;
-    return false;
+    out = done.empty() ? "." : done;
+    return true;
 }
 
 // A file removed frees its number for the next one made, of any kind.

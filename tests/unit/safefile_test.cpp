@@ -361,30 +361,35 @@ TEST_F(SafeFile, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
         {"another user's link in a folder anyone may write, not sticky", 0777, 0, other, true},
         {"another user's link in a sticky folder of a group", 01770, 0, other, true},
     };
-    std::string victim = dir + "/config", shared = dir + "/shared", link = shared + "/out.txt";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        put(victim, kOld);
-        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-        ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
-        ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
-        if (lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)) != 0 ||
-            chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)) != 0 || geteuid() != 0)
-            GTEST_SKIP() << "needs to run as root, to give a link to another user";
-        con::file_error why;
-        bool ok = con::write_whole_file(link.c_str(), kOurs.data(), kOurs.size(), con::existing::replace, &why);
-        EXPECT_EQ(ok, c.followed);
-        EXPECT_EQ(read_all(victim), c.followed ? kOurs : kOld);
-        if (!c.followed) {
-            EXPECT_STREQ(why.what, "cannot follow its links");
-            EXPECT_EQ(why.code, EACCES);
+    // The link is the file's own, or a folder's on the way to it.
+    std::string victims = dir + "/victim", victim = victims + "/config", shared = dir + "/shared";
+    ASSERT_EQ(mkdir(victims.c_str(), 0755), 0);
+    for (bool folder : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (folder ? ", to a folder on the way" : ", to the file"));
+            std::string link = shared + (folder ? "/into" : "/out.txt");
+            std::string path = folder ? link + "/config" : link;
+            put(victim, kOld);
+            ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+            ASSERT_EQ(symlink(folder ? victims.c_str() : victim.c_str(), link.c_str()), 0);
+            if (lchown(link.c_str(), c.link_owner, static_cast<gid_t>(-1)) != 0 ||
+                chown(shared.c_str(), c.folder_owner, static_cast<gid_t>(-1)) != 0 || geteuid() != 0)
+                GTEST_SKIP() << "needs to run as root, to give a link to another user";
+            con::file_error why;
+            bool ok = con::write_whole_file(path.c_str(), kOurs.data(), kOurs.size(), con::existing::replace, &why);
+            EXPECT_EQ(ok, c.followed);
+            EXPECT_EQ(read_all(victim), c.followed ? kOurs : kOld);
+            if (!c.followed) {
+                EXPECT_STREQ(why.what, "cannot follow its links");
+                EXPECT_EQ(why.code, EACCES);
+            }
+            struct stat st {};
+            EXPECT_EQ(lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+            unlink(link.c_str());
+            rmdir(shared.c_str());
         }
-        struct stat st {};
-        EXPECT_EQ(lstat(link.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
-        unlink(link.c_str());
-        rmdir(shared.c_str());
-    }
 }
 
 // A file written in place (here through a second link) is never left part
