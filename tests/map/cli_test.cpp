@@ -75,8 +75,10 @@ TEST_F(Map, MakeRefusesBadEntriesWithStatus2AndWritesNothing) {
         // The extent fits, but not the ratio of it to so small a width.
         {"--width", {"1e-37"}, "extents or scale ratios"},
         // Not a map of the western and northern hemispheres, margins in order.
-        {"--east", {"-13", "0", "0"}, "--east degrees: -13 is negative"},
-        {"--south", {"43", "-1", "0"}, "--south minutes: -1 is negative"},
+        {"--east", {"-13", "0", "0"},
+         "--east degrees: -13 is negative: a boundary is West of Greenwich, in positive degrees West\n"},
+        {"--south", {"43", "-1", "0"},
+         "--south minutes: -1 is negative: a boundary is North of the equator, in positive degrees North\n"},
         {"--north", {"43", "60", "0"}, "--north minutes: 60 is not below 60"},
         {"--west", {"73", "7", "60.5"}, "--west seconds: 60.5 is not below 60"},
         {"--west", {"181", "0", "0"}, "--west: 181 0 0 is beyond 180 degrees West"},
@@ -474,6 +476,21 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         {{"pin", "-"}, "gridpin-map: pin: the map and the points cannot both be standard input"},
         {{"show"}, "gridpin-map: FILE is required"},
         {{"locate", "demo-map", "--format", "kml"}, "gridpin-map: --format: kml not in {csv,geojson,gpx}"},
+        // Numbers and counts of values, in the option's own terms.
+        {{"worldfile", "demo-map", "--dpi", "0"}, "gridpin-map: --dpi: 0 is not above 0: give the scan's pixels per inch\n"},
+        {{"worldfile", "demo-map", "--dpi", "3x"},
+         "gridpin-map: --dpi: \"3x\" is not a number: give the scan's pixels per inch\n"},
+        {{"worldfile", "demo-map", "--pixels", "800", "1.5"},
+         "gridpin-map: --pixels: \"1.5\" is not a whole number: give the scan's width and height in pixels\n"},
+        {{"worldfile", "demo-map", "--pixels", "800"},
+         "gridpin-map: worldfile: --pixels: the scan's size is its width and height in pixels, two numbers: "
+         "--pixels 4724 6496; see gridpin-map help worldfile\n"},
+        {{"make", "new", "--desc", "x", "--east", "73", "0"},
+         "gridpin-map: make: --east: a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0; "
+         "see gridpin-map help make\n"},
+        {{"make", "new", "--desc", "x", "--east", "73", "0", "0", "--south"},
+         "gridpin-map: make: --south: a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0; "
+         "see gridpin-map help make\n"},
         // Outside text in a message cannot drive the terminal.
         {{"x\x1b]0;PWN\x07"}, "gridpin-map: no command \"x\\x1b]0;PWN\\x07\""},
         {{"show", "demo-map", "--x\xe2\x80\xae"}, "gridpin-map: show: no option \"--x\\u202e\""},
