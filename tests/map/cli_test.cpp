@@ -236,6 +236,55 @@ TEST_F(Map, ShowReportsALengthOtherThan118) {
     EXPECT_NE(r.out.find("120 bytes, not 118"), std::string::npos) << r.out;
 }
 
+// A scan or a text file in a map's place is told for what it is; a file of
+// another length that may be a record is still described.
+TEST_F(Map, ShowRefusesWhatIsNotAMapAndDescribesOtherLengths) {
+    const std::string record = read_file(EXAMPLE_MAP);
+    auto with_head = [&](const std::string& head) { return std::string(head) + record.substr(head.size()); };
+    const std::string no_nul = "Not a map, a text of 40 bytes, no NUL.\n";
+    std::string bmp = "BM" + std::string("\x76\0\0\0", 4);
+    struct Case {
+        std::string name, bytes, problem;  // problem empty: described
+    };
+    const Case cases[] = {
+        {"scan.png", with_head("\x89PNG\r\n\x1a\n"), "it is a PNG image"},
+        {"scan.jpg", with_head("\xff\xd8\xff\xe0"), "it is a JPEG image"},
+        {"scan.tif", with_head(std::string("II*\0", 4)), "it is a TIFF image"},
+        {"scan-mm.tif", with_head(std::string("MM\0*", 4)), "it is a TIFF image"},
+        {"big.tif", with_head(std::string("II+\0", 4)), "it is a BigTIFF image"},
+        {"scan.gif", with_head("GIF89a"), "it is a GIF image"},
+        {"scan.bmp", with_head(bmp), "it is a BMP image"},
+        {"notes.txt", no_nul + record, "its first 30 bytes hold no NUL byte, which ends a map's description"},
+        {"short.txt", "hello\n", "its first 30 bytes hold no NUL byte, which ends a map's description"},
+        // Maps: descriptions that begin as a signature might, and short records.
+        {"bm-quad", with_head(std::string("BMX quad\0", 9)), ""},
+        {"gif-quad", with_head(std::string("GIF quad\0", 9)), ""},
+        {"empty", "", ""},
+        {"half", record.substr(0, 59), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / c.name, c.bytes);
+        for (const std::string& file : {c.name, std::string("-")}) {
+            outcome r = gm({"show", file}, c.bytes);
+            std::string name = file == "-" ? "standard input" : c.name;
+            if (c.problem.empty()) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.out.find("Description: "), 0u) << r.out;
+            } else {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, "gridpin-map: " + name + ": not a map file: " + c.problem + "\n");
+                EXPECT_EQ(r.out, "");
+            }
+        }
+    }
+    // Every command reads its map alike.
+    outcome r = gm({"worldfile", "scan.png", "--image", "demo-map", "--dpi", "300"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: scan.png: not a map file: it is a PNG image\n");
+    EXPECT_FALSE(mapt::exists(dir / "demo-map.wld"));
+}
+
 TEST_F(Map, ShowCannotBeDrivenToControlTheTerminal) {
     std::string record = read_file(EXAMPLE_MAP);
     record.replace(0, 9, "\x1b[2J\x07Zap\x82");
