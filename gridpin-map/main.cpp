@@ -273,7 +273,12 @@ int main(int argc, char** argv) {
         ->expected(2)
         ->check(above_zero("give the scan's width and height in pixels", true))
         ->excludes(dpi);
-    world->add_option("--image", wf.image, "The scan: names the files, and gives its size when it is PNG or JPEG");
+    world->add_option("--image", wf.image,
+                      "The scan: names the files, gives its size when it is PNG, JPEG or TIFF, and holds --dpi to the "
+                      "resolution it records");
+    world->add_option("-o,--output", wf.output,
+                      "Write the world file to FILE instead of beside the scan (- is standard output)")
+        ->type_name("FILE");
     add_datum(world, wf.datum, "written as the scan's coordinate system");
     world->add_flag("--force", wf.force, "Replace existing files");
     world->footer(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -534,6 +535,127 @@ TEST_F(Gis, WorldFilesByResolutionAndForJpegAndTiff) {
     ASSERT_EQ(info.status, 0) << info.err;
     expect_map_corners(corners_of(info.out), 0.125 / 400, 0.125 / 550);
     EXPECT_NE(info.out.find("GEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+}
+
+// A JPEG whose resolution is in its Exif block alone: convert's JPEG with
+// the JFIF segment swapped for an APP1 holding a big-endian TIFF directory
+// of XResolution, YResolution and ResolutionUnit (2: the inch).
+std::string exif_jpeg(const std::string& jfif_jpeg, unsigned dpi) {
+    auto be = [](std::uint32_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i) & 0xff));
+        return s;
+    };
+    std::string tiff = std::string("MM\0*", 4) + be(8, 4) + be(3, 2);
+    tiff += be(0x011a, 2) + be(5, 2) + be(1, 4) + be(50, 4);
+    tiff += be(0x011b, 2) + be(5, 2) + be(1, 4) + be(58, 4);
+    tiff += be(0x0128, 2) + be(3, 2) + be(1, 4) + be(2, 2) + be(0, 2);
+    tiff += be(0, 4) + be(dpi, 4) + be(1, 4) + be(dpi, 4) + be(1, 4);
+    std::string app1 = "\xff\xe1" + be(static_cast<std::uint32_t>(2 + 6 + tiff.size()), 2) + std::string("Exif\0\0", 6) + tiff;
+    std::size_t jfif_end = 4 + ((static_cast<unsigned char>(jfif_jpeg[4]) << 8) | static_cast<unsigned char>(jfif_jpeg[5]));
+    return jfif_jpeg.substr(0, 2) + app1 + jfif_jpeg.substr(jfif_end);
+}
+
+// Each format's size and recorded resolution, from files the usual tools
+// write: the size places a scan of the whole face, and --dpi must agree with
+// a resolution recorded in real units.
+TEST_F(Gis, ScansGiveTheirSizeAndHoldDpiToTheResolutionTheyRecord) {
+    auto convert = [&](const std::string& file, const std::string& units, const std::string& density) {
+        outcome r = mapt::run(dir.path, {"/usr/bin/convert", "-size", "400x550", "xc:white", "-units", units,
+                                         "-density", density, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    auto gdal = [&](const std::string& from, const std::string& to, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"/usr/bin/gdal_translate", "-q"};
+        for (const std::string& o : options) args.insert(args.end(), {"-co", o});
+        args.insert(args.end(), {from, to});
+        outcome r = mapt::run(dir.path, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    convert("inch.png", "PixelsPerInch", "300");
+    convert("inch.jpg", "PixelsPerInch", "300");
+    convert("cm.jpg", "PixelsPerCentimeter", "118");  // 299.72 dpi, the nearest whole dots per cm
+    convert("inch.tif", "PixelsPerInch", "300");
+    convert("cm.tif", "PixelsPerCentimeter", "118.11");
+    convert("default.png", "PixelsPerInch", "72");
+    convert("default.jpg", "PixelsPerInch", "96");
+    gdal("inch.tif", "big-endian.tif", {"ENDIANNESS=BIG"});
+    gdal("inch.tif", "bigtiff.tif", {"BIGTIFF=YES"});
+    gdal("inch.tif", "bigtiff-be.tif", {"BIGTIFF=YES", "ENDIANNESS=BIG"});
+    // The directory after the pixels, where libtiff leaves it.
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "400x550", "xc:white", "none.tif"}).status, 0);
+    std::string jpeg = read_file(dir / "inch.jpg");
+    write_file(dir / "exif.jpg", exif_jpeg(jpeg, 300));
+    outcome exif = mapt::run(dir.path, {"/usr/bin/gdalinfo", "exif.jpg"});
+    ASSERT_NE(exif.out.find("EXIF_XResolution=(300)"), std::string::npos) << exif.out;
+    jpeg[13] = '\0';  // JFIF units 0: only the pixels' aspect
+    write_file(dir / "aspect.jpg", jpeg);
+
+    struct Case {
+        std::string file;
+        std::string recorded;   // as the refusal names it; empty: none recorded, any --dpi is taken
+        bool careless = false;  // 72 or 96: a warning only
+        bool gdal = false;      // the scan's place checked by gdalinfo too
+    };
+    const Case cases[] = {
+        {"inch.png", "300 dpi", false, true},
+        {"inch.jpg", "300 dpi"},
+        {"cm.jpg", "299.7 dpi"},
+        {"exif.jpg", "300 dpi", false, true},
+        {"inch.tif", "300 dpi"},
+        {"cm.tif", "300 dpi"},
+        {"big-endian.tif", "300 dpi", false, true},
+        {"bigtiff.tif", "300 dpi", false, true},
+        {"bigtiff-be.tif", "300 dpi"},
+        {"none.tif", "", false, true},
+        {"aspect.jpg", ""},
+        {"default.png", "72 dpi", true},
+        {"default.jpg", "96 dpi", true},
+    };
+    // scan.png's is scan.pgw, scan.jpg's scan.jgw, scan.tif's scan.tfw.
+    auto world_of = [&](const std::string& file) {
+        std::size_t dot = file.find('.');
+        return dir / (file.substr(0, dot + 1) + file[dot + 1] + file[dot + 3] + "w");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = {"worldfile", "demo-map", "--image", c.file, "--datum", "NAD27", "--force"};
+        outcome r = gm(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // 400 pixels across the 0.125 degrees of the face.
+        EXPECT_DOUBLE_EQ(std::stod(read_file(world_of(c.file))), 0.125 / 400);
+        if (c.gdal) {
+            outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", c.file});
+            ASSERT_EQ(info.status, 0) << info.err;
+            EXPECT_NE(info.out.find("Size is 400, 550"), std::string::npos) << info.out;
+            expect_map_corners(corners_of(info.out), 0.125 / 400, 0.125 / 550);
+        }
+
+        // 300 dpi, as recorded, or near it as the unit can record it.
+        args.insert(args.end(), {"--dpi", "300"});
+        if (!c.careless) {
+            r = gm(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        args.back() = "200";
+        r = gm(args);
+        if (c.recorded.empty() || c.careless) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, c.careless ? "gridpin-map: " + c.file + ": warning: the scan records " + c.recorded +
+                                              ", which programs often write without meaning it; --dpi 200 is taken\n"
+                                        : "");
+            // 200 dpi: a pixel is 0.127 mm, 0.142875 arc-seconds of longitude.
+            std::string world = read_file(world_of(c.file));
+            EXPECT_NEAR(std::stod(world), 0.142875 / 3600, 1e-12) << world;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "gridpin-map: " + c.file + ": the scan records " + c.recorded +
+                                 ", not the 200 of --dpi: give its true resolution (--dpi " +
+                                 c.recorded.substr(0, c.recorded.size() - 4) + " if the record is right); nothing written\n");
+        }
+    }
 }
 
 TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
