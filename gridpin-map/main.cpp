@@ -282,8 +282,9 @@ int main(int argc, char** argv) {
     add_datum(world, wf.datum, "written as the scan's coordinate system");
     world->add_flag("--force", wf.force, "Replace existing files");
     world->footer(
-        "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image) and, with --datum,\n"
-        "SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is written.\n\n"
+        "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
+        "with --datum, SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is\n"
+        "written. With --dpi, a resolution the scan records must agree with it.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();

@@ -230,9 +230,9 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
             std::string owner = f.path == n.prj ? owner_of(n.prj, o.image) : "";
             if (!owner.empty())
                 throw failure(status_bad_data, f.path,
-                              "already exists, the coordinate system of " + shown(owner) +
-                                  ", another than this one: give this scan another name, or use --force to "
-                                  "replace it; nothing written");
+                              "already exists and holds the coordinate system of " + shown(owner) +
+                                  ", not this one: name this scan otherwise, or use --force to replace it for "
+                                  "both; nothing written");
             throw failure(status_bad_data, f.path, "already exists (use --force to replace it); nothing written");
         }
     std::vector<con::replacement> news(files.size());

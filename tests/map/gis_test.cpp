@@ -2,6 +2,7 @@
 // cs2cs; pins checked by locate; world files checked by gdalinfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -656,6 +657,102 @@ TEST_F(Gis, ScansGiveTheirSizeAndHoldDpiToTheResolutionTheyRecord) {
                                  c.recorded.substr(0, c.recorded.size() - 4) + " if the record is right); nothing written\n");
         }
     }
+}
+
+// scan.png and scan.jpg want one scan.prj: the same system is no conflict,
+// another names the scan whose it is.
+TEST_F(Gis, ScansOfOneNameShareAPrjThatHoldsTheirSystem) {
+    for (const char* scan : {"scan.png", "scan.jpg", "scan.tif"})
+        ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "800x1100", "xc:white", scan}).status, 0);
+    auto worldfile = [&](const std::string& scan, const std::string& datum, bool force = false) {
+        std::vector<std::string> args = {"worldfile", "demo-map", "--image", scan, "--datum", datum};
+        if (force) args.push_back("--force");
+        return gm(args);
+    };
+    outcome r = worldfile("scan.png", "NAD27");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string nad27 = read_file(dir / "scan.prj");
+    r = worldfile("scan.jpg", "NAD27");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "scan.jgw\nscan.prj\nscan.jpg.aux.xml\n");
+    EXPECT_EQ(read_file(dir / "scan.prj"), nad27);
+    for (const char* scan : {"scan.png", "scan.jpg"}) {
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", scan});
+        EXPECT_NE(info.out.find("Coordinate System is:\nGEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+        expect_map_corners(corners_of(info.out), 0.125 / 800, 0.125 / 1100);
+    }
+
+    // Another system: the .prj is scan.png's, for its world file is beside it.
+    r = worldfile("scan.tif", "NAD83");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: scan.prj: already exists and holds the coordinate system of scan.png, not this "
+                     "one: name this scan otherwise, or use --force to replace it for both; nothing written\n");
+    EXPECT_FALSE(mapt::exists(dir / "scan.tfw"));
+    EXPECT_EQ(read_file(dir / "scan.prj"), nad27);
+    // A .prj with no scan beside it to tell.
+    write_file(dir / "lone.prj", "GEOGCS[\"other\"]\n");
+    r = gm({"worldfile", "demo-map", "--image", "lone.tif", "--pixels", "800", "1100", "--datum", "NAD83"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: lone.prj: already exists (use --force to replace it); nothing written\n");
+    r = worldfile("scan.tif", "NAD83", true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    outcome srs = mapt::run(dir.path, {"/usr/bin/gdalsrsinfo", "-e", "scan.prj"});
+    EXPECT_NE(srs.out.find("EPSG:4269"), std::string::npos) << srs.out;
+}
+
+// -o names the world file; "-" prints it, and writes none for it.
+TEST_F(Gis, WorldfileOutputNamesOrPrintsTheWorldFile) {
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "800x1100", "xc:white", "scan.png"}).status, 0);
+    const std::vector<std::string> scan = {"worldfile", "demo-map", "--image", "scan.png"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = scan;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    // The six lines the world file beside the scan holds.
+    ASSERT_EQ(gm(scan).status, 0);
+    const std::string world = read_file(dir / "scan.pgw");
+    std::filesystem::remove(dir / "scan.pgw");
+    outcome r = gm(with({"-o", "-"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, world);
+    EXPECT_EQ(std::count(world.begin(), world.end(), '\n'), 6);
+    EXPECT_NE(r.err.find("no --datum"), std::string::npos) << r.err;
+    EXPECT_FALSE(mapt::exists(dir / "scan.pgw"));
+
+    // With --datum, the coordinate system is still written beside the scan,
+    // and standard output holds the six lines alone.
+    r = gm(with({"--datum", "NAD27", "--output", "-"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, world);
+    EXPECT_EQ(r.err, "gridpin-map: wrote scan.prj\ngridpin-map: wrote scan.png.aux.xml\n");
+    EXPECT_FALSE(mapt::exists(dir / "scan.pgw"));
+    write_file(dir / "scan.pgw", r.out);
+    outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+    EXPECT_NE(info.out.find("GEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+    expect_map_corners(corners_of(info.out), 0.125 / 800, 0.125 / 1100);
+
+    // A name of its own; the .prj and .aux.xml keep the scan's.
+    r = gm(with({"--datum", "NAD27", "-o", "placed.wld", "--force"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "placed.wld\nscan.prj\nscan.png.aux.xml\n");
+    EXPECT_EQ(read_file(dir / "placed.wld"), world);
+    r = gm(with({"--datum", "NAD27", "-o", "placed.wld"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: placed.wld: already exists (use --force to replace it); nothing written\n");
+    r = gm(with({"--datum", "NAD27", "-o", "scan.prj", "--force"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gridpin-map: scan.prj: would be both the world file and the scan's .prj: give -o another name\n");
+
+    // Standard output that fails leaves nothing written.
+    std::vector<std::string> full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", prog, "worldfile",
+                                     "demo-map", "--pixels", "800", "1100", "--image", "other.png", "--datum",
+                                     "NAD27", "-o", "-"};
+    r = mapt::run(dir.path, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: No space left on device\n");
+    EXPECT_FALSE(mapt::exists(dir / "other.prj"));
+    EXPECT_FALSE(mapt::exists(dir / "other.png.aux.xml"));
 }
 
 TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
