@@ -26,7 +26,11 @@ struct source {
 
     // Whether all n bytes at offset were there.
     bool get(std::uint64_t offset, std::size_t n, unsigned char* out) const {
-        if (offset > limit || n > limit - offset || offset + base < offset) return false;
+        // Beyond what a file offset can be is beyond the end.
+        constexpr std::uint64_t largest = INT64_MAX;
+        if (offset > limit || n > limit - offset || base > largest || offset > largest - base ||
+            n > largest - base - offset)
+            return false;
         std::size_t got = 0;
         while (got < n) {
             ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(base + offset + got));
