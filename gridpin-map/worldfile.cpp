@@ -261,7 +261,9 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     // the terminal. Standard output holds the printed world file alone.
     for (const file& f : files) {
         if (printed) {
-            std::string line = "gridpin-map: wrote " + shown(f.path) + (f.kept ? " (it held this already)" : "") + "\n";
+            std::string line = "gridpin-map: " + (f.kept ? shown(f.path) + " holds this coordinate system already"
+                                                          : "wrote " + shown(f.path)) +
+                               "\n";
             std::fputs(line.c_str(), stderr);
         } else {
             out.put(shown(f.path) + "\n");

@@ -727,6 +727,9 @@ TEST_F(Gis, WorldfileOutputNamesOrPrintsTheWorldFile) {
     EXPECT_EQ(r.out, world);
     EXPECT_EQ(r.err, "gridpin-map: wrote scan.prj\ngridpin-map: wrote scan.png.aux.xml\n");
     EXPECT_FALSE(mapt::exists(dir / "scan.pgw"));
+    r = gm(with({"--datum", "NAD27", "-o", "-", "--force"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "gridpin-map: scan.prj holds this coordinate system already\ngridpin-map: wrote scan.png.aux.xml\n");
     write_file(dir / "scan.pgw", r.out);
     outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
     EXPECT_NE(info.out.find("GEOGCRS[\"NAD27\""), std::string::npos) << info.out;
