@@ -49,6 +49,7 @@ int run_pin(const pin_options& o, outbuf& out);
 struct worldfile_options {
     std::string map;
     std::string image;  // the scan; empty: files named after the map
+    std::string output;  // the world file's name; "-" standard output; empty: named after the scan
     std::string datum;
     double dpi = 0;
     std::vector<long> pixels;  // width, height

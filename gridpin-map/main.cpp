@@ -2,7 +2,10 @@
 // exports coordinate files, with GRIDPIN's own arithmetic.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -44,6 +47,22 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
             "DATUM"));
 }
 
+// A number above zero, said in the option's own terms when it is not one;
+// what: what to give instead. whole: a count, such as pixels.
+CLI::Validator above_zero(const std::string& what, bool whole) {
+    return CLI::Validator(
+        [what, whole](std::string& text) {
+            char* end = nullptr;
+            errno = 0;
+            double v = whole ? static_cast<double>(std::strtol(text.c_str(), &end, 10)) : std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+                return "\"" + for_message(text) + "\" is not " + (whole ? "a whole number" : "a number") + ": " + what;
+            if (!(v > 0)) return for_message(text) + " is not above 0: " + what;
+            return std::string();
+        },
+        whole ? "COUNT" : "NUMBER");
+}
+
 std::string command_list(const CLI::App& app) {
     std::string list;
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
@@ -61,6 +80,27 @@ int usage_error(const std::string& problem) {
     std::string line = "gridpin-map: " + problem + "\n";
     std::fputs(line.c_str(), stderr);
     return status_usage;
+}
+
+// Options that take several values, said as a user reads them when too few
+// come; -1 for any other mismatch.
+int too_few_values(const std::string& command, const CLI::ArgumentMismatch& e) {
+    struct several {
+        const char* option;
+        const char* what;
+    };
+    static const several options[] = {
+        {"--east", "a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0"},
+        {"--west", "a boundary is degrees, minutes and seconds West, three numbers: --west 73 7 30"},
+        {"--north", "a boundary is degrees, minutes and seconds North, three numbers: --north 43 7 30"},
+        {"--south", "a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0"},
+        {"--pixels", "the scan's size is its width and height in pixels, two numbers: --pixels 4724 6496"},
+    };
+    std::string text = e.what();
+    for (const several& o : options)
+        if (text.rfind(std::string(o.option) + ":", 0) == 0)
+            return usage_error(command + ": " + o.option + ": " + o.what + "; see gridpin-map help " + command);
+    return -1;
 }
 
 // Help and the version are output like any other: a failed write is an error.
@@ -229,17 +269,23 @@ int main(int argc, char** argv) {
     auto* world = app.add_subcommand("worldfile", "Write the world file and coordinate system of a scan of a map.");
     world->add_option("FILE", wf.map, "Map file")->required();
     auto* dpi = world->add_option("--dpi", wf.dpi, "The scan's resolution, pixels per inch; it starts at the North-West corner")
-                    ->check(CLI::PositiveNumber);
+                    ->check(above_zero("give the scan's pixels per inch", false));
     world->add_option("--pixels", wf.pixels, "The scan's WIDTH and HEIGHT in pixels, of the whole map face")
         ->expected(2)
-        ->check(CLI::PositiveNumber)
+        ->check(above_zero("give the scan's width and height in pixels", true))
         ->excludes(dpi);
-    world->add_option("--image", wf.image, "The scan: names the files, and gives its size when it is PNG or JPEG");
+    world->add_option("--image", wf.image,
+                      "The scan: names the files, gives its size when it is PNG, JPEG or TIFF, and holds --dpi to the "
+                      "resolution it records");
+    world->add_option("-o,--output", wf.output,
+                      "Write the world file to FILE instead of beside the scan (- is standard output)")
+        ->type_name("FILE");
     add_datum(world, wf.datum, "written as the scan's coordinate system");
     world->add_flag("--force", wf.force, "Replace existing files");
     world->footer(
-        "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image) and, with --datum,\n"
-        "SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is written.\n\n"
+        "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
+        "with --datum, SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is\n"
+        "written. With --dpi, a resolution the scan records must agree with it.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();
@@ -267,6 +313,9 @@ int main(int argc, char** argv) {
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& e) {
+        int status = too_few_values(word, e);
+        return status >= 0 ? status : parse_exit(app, e);
     } catch (const CLI::ParseError& e) {
         return parse_exit(app, e);
     }

@@ -16,6 +16,7 @@ struct boundary {
     float D, M, S, total;
     float limit;         // the most degrees there are in its hemisphere
     const char* hemisphere;
+    const char* counted_from;  // "of Greenwich"
 };
 
 std::string part_name(const boundary& b, const char* part, bool option_names) {
@@ -49,10 +50,10 @@ std::string out_of_order(const boundary& b, const char* relation, const boundary
 std::vector<shape_problem> shape_problems(const mapdata& m, bool option_names) {
     std::vector<shape_problem> out;
     const boundary bs[] = {
-        {"--east", "ELON", "eastern boundary", m.ELOND, m.ELONM, m.ELONS, m.ELONT, 180, "West"},
-        {"--west", "WLON", "western boundary", m.WLOND, m.WLONM, m.WLONS, m.WLONT, 180, "West"},
-        {"--north", "NLAT", "northern boundary", m.NLATD, m.NLATM, m.NLATS, m.NLATT, 90, "North"},
-        {"--south", "SLAT", "southern boundary", m.SLATD, m.SLATM, m.SLATS, m.SLATT, 90, "North"},
+        {"--east", "ELON", "eastern boundary", m.ELOND, m.ELONM, m.ELONS, m.ELONT, 180, "West", "of Greenwich"},
+        {"--west", "WLON", "western boundary", m.WLOND, m.WLONM, m.WLONS, m.WLONT, 180, "West", "of Greenwich"},
+        {"--north", "NLAT", "northern boundary", m.NLATD, m.NLATM, m.NLATS, m.NLATT, 90, "North", "of the equator"},
+        {"--south", "SLAT", "southern boundary", m.SLATD, m.SLATM, m.SLATS, m.SLATT, 90, "North", "of the equator"},
     };
     bool totals_sound = true;
     for (const boundary& b : bs) {
@@ -63,8 +64,8 @@ std::vector<shape_problem> shape_problems(const mapdata& m, bool option_names) {
             if (std::isnan(v))
                 problem = "is not a number";
             else if (v < 0)
-                problem = number_text(v) + " is negative: a boundary is " + b.hemisphere + " of the equator or " +
-                          "Greenwich, in positive degrees " + b.hemisphere;
+                problem = number_text(v) + " is negative: a boundary is " + b.hemisphere + " " + b.counted_from +
+                          ", in positive degrees " + b.hemisphere;
             else if (part[0] != 'd' && v >= 60)
                 problem = number_text(v) + " is not below 60";
             if (problem.empty()) continue;

@@ -85,10 +85,10 @@ bool agrees(const check& c) {
     return c.expected.value && std::bit_cast<std::uint32_t>(*c.expected.value) == std::bit_cast<std::uint32_t>(c.stored);
 }
 
-std::string description(const mapdata& m, bool& terminated) {
+// A map file's description always ends with a NUL: one without is no map.
+std::string description(const mapdata& m) {
     const void* nul = std::memchr(m.DESC, '\0', sizeof m.DESC);
-    terminated = nul != nullptr;
-    std::size_t n = terminated ? static_cast<std::size_t>(static_cast<const char*>(nul) - m.DESC) : sizeof m.DESC;
+    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - m.DESC) : sizeof m.DESC;
     std::string out;
     cp437_to_utf8(std::string_view(m.DESC, n), out);
     return out;
@@ -99,10 +99,7 @@ std::string description(const mapdata& m, bool& terminated) {
 int run_show(const std::string& file, outbuf& out) {
     loaded_map lm = read_map_file(file);
     const mapdata& m = lm.map;
-    bool terminated;
-    std::string desc = description(m, terminated);
-
-    say(out, "Description: %s%s\n", desc.c_str(), terminated ? "" : " (no NUL byte: all 30 bytes shown)");
+    say(out, "Description: %s\n", description(m).c_str());
     auto boundary = [&](const char* name, float D, float M, float S, const char* hemisphere, float total) {
         say(out, "%-19s%s %s %s (degrees minutes seconds %s), %s arc-seconds\n", name, num(D).c_str(),
                     num(M).c_str(), num(S).c_str(), hemisphere, num(total).c_str());

@@ -1,7 +1,10 @@
 // worldfile: the six-line world file that places a scan of the paper map,
 // and the coordinate system beside it, for GDAL and the GIS built on it.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,6 +67,71 @@ std::string number(double v) {
     return b;
 }
 
+// To a tenth, as near as any unit records it: 72 for the 71.98 of 2834
+// pixels per metre.
+std::string dpi_text(double v) {
+    char b[400];
+    std::snprintf(b, sizeof b, "%.1f", v);
+    std::string text = b;
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    return text;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether path is a regular file that holds exactly text.
+bool holds(const std::string& path, const std::string& text) {
+    int fd = con::open_regular_for_reading(path.c_str());
+    if (fd < 0) return false;
+    std::string got;
+    char b[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, b, sizeof b);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || got.size() > text.size()) break;
+        got.append(b, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return got == text;
+}
+
+// The scan whose .prj prj is, other than ours: an image of the same name
+// with its world file or .aux.xml beside it. Empty when none is told.
+std::string owner_of(const std::string& prj, const std::string& ours) {
+    std::string stem = prj.substr(0, prj.size() - 4);
+    for (const char* ext : {"png", "jpg", "jpeg", "tif", "tiff", "PNG", "JPG", "JPEG", "TIF", "TIFF"}) {
+        std::string image = stem + "." + ext;
+        if (image == ours || !exists(image)) continue;
+        if (exists(image + ".aux.xml") || exists(names_for(image, "").world)) return image;
+    }
+    return "";
+}
+
+// A --dpi against the resolution the scan records: one recorded in real
+// units is refused when it disagrees by more than the unit can tell, unless
+// it is 72 or 96 dpi, which programs write as a default without meaning it.
+void check_resolution(const std::string& image, const image_info& info, double dpi) {
+    auto near = [&](double recorded, double v) { return std::fabs(recorded - v) <= info.step / 2 + v * 1e-4; };
+    if (near(info.dpi_x, dpi) && near(info.dpi_y, dpi)) return;
+    std::string recorded = near(info.dpi_x, info.dpi_y) ? dpi_text(info.dpi_x) + " dpi"
+                                                        : dpi_text(info.dpi_x) + " by " + dpi_text(info.dpi_y) + " dpi";
+    for (double careless : {72.0, 96.0})
+        if (near(info.dpi_x, careless) && near(info.dpi_y, careless)) {
+            std::string line = "gridpin-map: " + shown(image) + ": warning: the scan records " + recorded +
+                               ", which programs often write without meaning it; --dpi " + dpi_text(dpi) +
+                               " is taken\n";
+            std::fputs(line.c_str(), stderr);
+            return;
+        }
+    throw failure(status_bad_data, image,
+                  "the scan records " + recorded + ", not the " + dpi_text(dpi) + " of --dpi: give its true resolution" +
+                      (near(info.dpi_x, info.dpi_y) ? " (--dpi " + dpi_text(info.dpi_x) + " if the record is right)" : "") +
+                      "; nothing written");
+}
+
 }  // namespace
 
 int run_worldfile(const worldfile_options& o, outbuf& out) {
@@ -74,14 +142,28 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     // The size of a pixel on the paper, in the map's unit (millimetres).
     double across, up;
     if (o.dpi > 0) {
+        // The scan, when it can be read, is held to the resolution it records;
+        // otherwise it only names the files.
+        if (!o.image.empty()) {
+            image_info info;
+            try {
+                info = read_image_info(o.image);
+            } catch (const failure&) {
+            }
+            if (info.dpi_x > 0) check_resolution(o.image, info, o.dpi);
+        }
         across = up = 25.4 / o.dpi;
     } else {
         long w, h;
         if (o.pixels.size() == 2) {
             w = o.pixels[0], h = o.pixels[1];
         } else if (!o.image.empty()) {
-            image_size s = read_image_size(o.image);
-            w = s.width, h = s.height;
+            image_info info = read_image_info(o.image);
+            if (info.width == 0)
+                throw failure(status_bad_data, o.image,
+                              "its size in pixels is not found (it is read from PNG, JPEG and TIFF files): give "
+                              "--pixels WIDTH HEIGHT");
+            w = info.width, h = info.height;
         } else {
             throw failure(status_usage, o.map, "give the scan's --dpi, its --pixels WIDTH HEIGHT, or the --image");
         }
@@ -108,11 +190,17 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     }
     std::string world = number(a) + "\n0\n0\n" + number(e) + "\n" + number(x) + "\n" + number(y) + "\n";
 
+    // -o names the world file alone: the .prj and .aux.xml belong to the scan
+    // and keep its name. Printed, it is no file of the set.
     names n = names_for(o.image, o.map);
+    const bool printed = o.output == "-";
+    if (!o.output.empty()) n.world = o.output;
     struct file {
         std::string path, text;
+        bool kept = false;  // already holds text: left as it is
     };
-    std::vector<file> files{{n.world, world}};
+    std::vector<file> files;
+    if (!printed) files.push_back({n.world, world});
     if (!o.datum.empty()) {
         files.push_back({n.prj, datum_wkt(d, true) + "\n"});
         // GDAL takes the coordinate system of a raster from its .aux.xml, not
@@ -121,16 +209,35 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
             files.push_back({n.aux, "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"2,1\">" +
                                         xml_escaped(datum_wkt(d, false)) + "</SRS>\n</PAMDataset>\n"});
     }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (files[k].path == files[i].path)
+                throw failure(status_usage, files[i].path,
+                              "would be both the world file and the scan's " +
+                                  std::string(i == 1 ? ".prj" : ".aux.xml") + ": give -o another name");
     // All or nothing: an existing file refuses the whole set, and so does
     // any that cannot be written (a folder, a device, a file not the
-    // user's to write), found out before any is touched.
-    struct stat st;
+    // user's to write), found out before any is touched. Two scans of one
+    // name (scan.png and scan.jpg) share a .prj: one that holds the same
+    // system already is theirs alike.
+    for (file& f : files) {
+        if (f.path != n.prj || !exists(f.path) || !holds(f.path, f.text)) continue;
+        f.kept = true;
+    }
     if (!o.force)
-        for (const file& f : files)
-            if (::lstat(f.path.c_str(), &st) == 0)
-                throw failure(status_bad_data, f.path, "already exists (use --force to replace it); nothing written");
+        for (const file& f : files) {
+            if (f.kept || !exists(f.path)) continue;
+            std::string owner = f.path == n.prj ? owner_of(n.prj, o.image) : "";
+            if (!owner.empty())
+                throw failure(status_bad_data, f.path,
+                              "already exists and holds the coordinate system of " + shown(owner) +
+                                  ", not this one: name this scan otherwise, or use --force to replace it for "
+                                  "both; nothing written");
+            throw failure(status_bad_data, f.path, "already exists (use --force to replace it); nothing written");
+        }
     std::vector<con::replacement> news(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].kept) continue;
         if (!news[i].open(files[i].path.c_str(), o.force ? con::existing::replace : con::existing::refuse)) {
             try {
                 file_failure(files[i].path, news[i].error());
@@ -138,12 +245,30 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
                 throw failure(f.status, f.file, f.what() + std::string("; nothing written"));
             }
         }
+    }
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (!news[i].write(files[i].text.data(), files[i].text.size())) file_failure(files[i].path, news[i].error());
+        if (!files[i].kept && !news[i].write(files[i].text.data(), files[i].text.size()))
+            file_failure(files[i].path, news[i].error());
+    // Printed, the world file goes out before the rest is committed: when
+    // standard output fails, nothing is written.
+    if (printed) {
+        out.put(world);
+        out.flush();
+    }
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (!news[i].commit()) file_failure(files[i].path, news[i].error());
-    // The names as every message shows outside text: nothing in them drives the terminal.
-    for (const file& f : files) out.put(shown(f.path) + "\n");
+        if (!files[i].kept && !news[i].commit()) file_failure(files[i].path, news[i].error());
+    // The names as every message shows outside text: nothing in them drives
+    // the terminal. Standard output holds the printed world file alone.
+    for (const file& f : files) {
+        if (printed) {
+            std::string line = "gridpin-map: " + (f.kept ? shown(f.path) + " holds this coordinate system already"
+                                                          : "wrote " + shown(f.path)) +
+                               "\n";
+            std::fputs(line.c_str(), stderr);
+        } else {
+            out.put(shown(f.path) + "\n");
+        }
+    }
     out.flush();
     if (o.datum.empty())
         std::fprintf(stderr,

@@ -75,8 +75,10 @@ TEST_F(Map, MakeRefusesBadEntriesWithStatus2AndWritesNothing) {
         // The extent fits, but not the ratio of it to so small a width.
         {"--width", {"1e-37"}, "extents or scale ratios"},
         // Not a map of the western and northern hemispheres, margins in order.
-        {"--east", {"-13", "0", "0"}, "--east degrees: -13 is negative"},
-        {"--south", {"43", "-1", "0"}, "--south minutes: -1 is negative"},
+        {"--east", {"-13", "0", "0"},
+         "--east degrees: -13 is negative: a boundary is West of Greenwich, in positive degrees West\n"},
+        {"--south", {"43", "-1", "0"},
+         "--south minutes: -1 is negative: a boundary is North of the equator, in positive degrees North\n"},
         {"--north", {"43", "60", "0"}, "--north minutes: 60 is not below 60"},
         {"--west", {"73", "7", "60.5"}, "--west seconds: 60.5 is not below 60"},
         {"--west", {"181", "0", "0"}, "--west: 181 0 0 is beyond 180 degrees West"},
@@ -232,6 +234,55 @@ TEST_F(Map, ShowReportsALengthOtherThan118) {
     outcome r = gm({"show", "demo-map"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("120 bytes, not 118"), std::string::npos) << r.out;
+}
+
+// A scan or a text file in a map's place is told for what it is; a file of
+// another length that may be a record is still described.
+TEST_F(Map, ShowRefusesWhatIsNotAMapAndDescribesOtherLengths) {
+    const std::string record = read_file(EXAMPLE_MAP);
+    auto with_head = [&](const std::string& head) { return std::string(head) + record.substr(head.size()); };
+    const std::string no_nul = "Not a map, a text of 40 bytes, no NUL.\n";
+    std::string bmp = "BM" + std::string("\x76\0\0\0", 4);
+    struct Case {
+        std::string name, bytes, problem;  // problem empty: described
+    };
+    const Case cases[] = {
+        {"scan.png", with_head("\x89PNG\r\n\x1a\n"), "it is a PNG image"},
+        {"scan.jpg", with_head("\xff\xd8\xff\xe0"), "it is a JPEG image"},
+        {"scan.tif", with_head(std::string("II*\0", 4)), "it is a TIFF image"},
+        {"scan-mm.tif", with_head(std::string("MM\0*", 4)), "it is a TIFF image"},
+        {"big.tif", with_head(std::string("II+\0", 4)), "it is a BigTIFF image"},
+        {"scan.gif", with_head("GIF89a"), "it is a GIF image"},
+        {"scan.bmp", with_head(bmp), "it is a BMP image"},
+        {"notes.txt", no_nul + record, "its first 30 bytes hold no NUL byte, which ends a map's description"},
+        {"short.txt", "hello\n", "its first 30 bytes hold no NUL byte, which ends a map's description"},
+        // Maps: descriptions that begin as a signature might, and short records.
+        {"bm-quad", with_head(std::string("BMX quad\0", 9)), ""},
+        {"gif-quad", with_head(std::string("GIF quad\0", 9)), ""},
+        {"empty", "", ""},
+        {"half", record.substr(0, 59), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / c.name, c.bytes);
+        for (const std::string& file : {c.name, std::string("-")}) {
+            outcome r = gm({"show", file}, c.bytes);
+            std::string name = file == "-" ? "standard input" : c.name;
+            if (c.problem.empty()) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.out.find("Description: "), 0u) << r.out;
+            } else {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, "gridpin-map: " + name + ": not a map file: " + c.problem + "\n");
+                EXPECT_EQ(r.out, "");
+            }
+        }
+    }
+    // Every command reads its map alike.
+    outcome r = gm({"worldfile", "scan.png", "--image", "demo-map", "--dpi", "300"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: scan.png: not a map file: it is a PNG image\n");
+    EXPECT_FALSE(mapt::exists(dir / "demo-map.wld"));
 }
 
 TEST_F(Map, ShowCannotBeDrivenToControlTheTerminal) {
@@ -542,6 +593,21 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         {{"pin", "-"}, "gridpin-map: pin: the map and the points cannot both be standard input"},
         {{"show"}, "gridpin-map: FILE is required"},
         {{"locate", "demo-map", "--format", "kmz"}, "gridpin-map: --format: kmz not in {csv,geojson,gpx,kml}"},
+        // Numbers and counts of values, in the option's own terms.
+        {{"worldfile", "demo-map", "--dpi", "0"}, "gridpin-map: --dpi: 0 is not above 0: give the scan's pixels per inch\n"},
+        {{"worldfile", "demo-map", "--dpi", "3x"},
+         "gridpin-map: --dpi: \"3x\" is not a number: give the scan's pixels per inch\n"},
+        {{"worldfile", "demo-map", "--pixels", "800", "1.5"},
+         "gridpin-map: --pixels: \"1.5\" is not a whole number: give the scan's width and height in pixels\n"},
+        {{"worldfile", "demo-map", "--pixels", "800"},
+         "gridpin-map: worldfile: --pixels: the scan's size is its width and height in pixels, two numbers: "
+         "--pixels 4724 6496; see gridpin-map help worldfile\n"},
+        {{"make", "new", "--desc", "x", "--east", "73", "0"},
+         "gridpin-map: make: --east: a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0; "
+         "see gridpin-map help make\n"},
+        {{"make", "new", "--desc", "x", "--east", "73", "0", "0", "--south"},
+         "gridpin-map: make: --south: a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0; "
+         "see gridpin-map help make\n"},
         // Outside text in a message cannot drive the terminal.
         {{"x\x1b]0;PWN\x07"}, "gridpin-map: no command \"x\\x1b]0;PWN\\x07\""},
         {{"show", "demo-map", "--x\xe2\x80\xae"}, "gridpin-map: show: no option \"--x\\u202e\""},

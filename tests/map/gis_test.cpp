@@ -2,7 +2,9 @@
 // cs2cs; pins checked by locate; world files checked by gdalinfo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -601,6 +603,226 @@ TEST_F(Gis, WorldFilesByResolutionAndForJpegAndTiff) {
     ASSERT_EQ(info.status, 0) << info.err;
     expect_map_corners(corners_of(info.out), 0.125 / 400, 0.125 / 550);
     EXPECT_NE(info.out.find("GEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+}
+
+// A JPEG whose resolution is in its Exif block alone: convert's JPEG with
+// the JFIF segment swapped for an APP1 holding a big-endian TIFF directory
+// of XResolution, YResolution and ResolutionUnit (2: the inch).
+std::string exif_jpeg(const std::string& jfif_jpeg, unsigned dpi) {
+    auto be = [](std::uint32_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i) & 0xff));
+        return s;
+    };
+    std::string tiff = std::string("MM\0*", 4) + be(8, 4) + be(3, 2);
+    tiff += be(0x011a, 2) + be(5, 2) + be(1, 4) + be(50, 4);
+    tiff += be(0x011b, 2) + be(5, 2) + be(1, 4) + be(58, 4);
+    tiff += be(0x0128, 2) + be(3, 2) + be(1, 4) + be(2, 2) + be(0, 2);
+    tiff += be(0, 4) + be(dpi, 4) + be(1, 4) + be(dpi, 4) + be(1, 4);
+    std::string app1 = "\xff\xe1" + be(static_cast<std::uint32_t>(2 + 6 + tiff.size()), 2) + std::string("Exif\0\0", 6) + tiff;
+    std::size_t jfif_end = 4 + ((static_cast<unsigned char>(jfif_jpeg[4]) << 8) | static_cast<unsigned char>(jfif_jpeg[5]));
+    return jfif_jpeg.substr(0, 2) + app1 + jfif_jpeg.substr(jfif_end);
+}
+
+// Each format's size and recorded resolution, from files the usual tools
+// write: the size places a scan of the whole face, and --dpi must agree with
+// a resolution recorded in real units.
+TEST_F(Gis, ScansGiveTheirSizeAndHoldDpiToTheResolutionTheyRecord) {
+    auto convert = [&](const std::string& file, const std::string& units, const std::string& density) {
+        outcome r = mapt::run(dir.path, {"/usr/bin/convert", "-size", "400x550", "xc:white", "-units", units,
+                                         "-density", density, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    auto gdal = [&](const std::string& from, const std::string& to, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"/usr/bin/gdal_translate", "-q"};
+        for (const std::string& o : options) args.insert(args.end(), {"-co", o});
+        args.insert(args.end(), {from, to});
+        outcome r = mapt::run(dir.path, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    convert("inch.png", "PixelsPerInch", "300");
+    convert("inch.jpg", "PixelsPerInch", "300");
+    convert("cm.jpg", "PixelsPerCentimeter", "118");  // 299.72 dpi, the nearest whole dots per cm
+    convert("inch.tif", "PixelsPerInch", "300");
+    convert("cm.tif", "PixelsPerCentimeter", "118.11");
+    convert("default.png", "PixelsPerInch", "72");
+    convert("default.jpg", "PixelsPerInch", "96");
+    gdal("inch.tif", "big-endian.tif", {"ENDIANNESS=BIG"});
+    gdal("inch.tif", "bigtiff.tif", {"BIGTIFF=YES"});
+    gdal("inch.tif", "bigtiff-be.tif", {"BIGTIFF=YES", "ENDIANNESS=BIG"});
+    // The directory after the pixels, where libtiff leaves it.
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "400x550", "xc:white", "none.tif"}).status, 0);
+    std::string jpeg = read_file(dir / "inch.jpg");
+    write_file(dir / "exif.jpg", exif_jpeg(jpeg, 300));
+    outcome exif = mapt::run(dir.path, {"/usr/bin/gdalinfo", "exif.jpg"});
+    ASSERT_NE(exif.out.find("EXIF_XResolution=(300)"), std::string::npos) << exif.out;
+    jpeg[13] = '\0';  // JFIF units 0: only the pixels' aspect
+    write_file(dir / "aspect.jpg", jpeg);
+
+    struct Case {
+        std::string file;
+        std::string recorded;   // as the refusal names it; empty: none recorded, any --dpi is taken
+        bool careless = false;  // 72 or 96: a warning only
+        bool gdal = false;      // the scan's place checked by gdalinfo too
+    };
+    const Case cases[] = {
+        {"inch.png", "300 dpi", false, true},
+        {"inch.jpg", "300 dpi"},
+        {"cm.jpg", "299.7 dpi"},
+        {"exif.jpg", "300 dpi", false, true},
+        {"inch.tif", "300 dpi"},
+        {"cm.tif", "300 dpi"},
+        {"big-endian.tif", "300 dpi", false, true},
+        {"bigtiff.tif", "300 dpi", false, true},
+        {"bigtiff-be.tif", "300 dpi"},
+        {"none.tif", "", false, true},
+        {"aspect.jpg", ""},
+        {"default.png", "72 dpi", true},
+        {"default.jpg", "96 dpi", true},
+    };
+    // scan.png's is scan.pgw, scan.jpg's scan.jgw, scan.tif's scan.tfw.
+    auto world_of = [&](const std::string& file) {
+        std::size_t dot = file.find('.');
+        return dir / (file.substr(0, dot + 1) + file[dot + 1] + file[dot + 3] + "w");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args = {"worldfile", "demo-map", "--image", c.file, "--datum", "NAD27", "--force"};
+        outcome r = gm(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // 400 pixels across the 0.125 degrees of the face.
+        EXPECT_DOUBLE_EQ(std::stod(read_file(world_of(c.file))), 0.125 / 400);
+        if (c.gdal) {
+            outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", c.file});
+            ASSERT_EQ(info.status, 0) << info.err;
+            EXPECT_NE(info.out.find("Size is 400, 550"), std::string::npos) << info.out;
+            expect_map_corners(corners_of(info.out), 0.125 / 400, 0.125 / 550);
+        }
+
+        // 300 dpi, as recorded, or near it as the unit can record it.
+        args.insert(args.end(), {"--dpi", "300"});
+        if (!c.careless) {
+            r = gm(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        args.back() = "200";
+        r = gm(args);
+        if (c.recorded.empty() || c.careless) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, c.careless ? "gridpin-map: " + c.file + ": warning: the scan records " + c.recorded +
+                                              ", which programs often write without meaning it; --dpi 200 is taken\n"
+                                        : "");
+            // 200 dpi: a pixel is 0.127 mm, 0.142875 arc-seconds of longitude.
+            std::string world = read_file(world_of(c.file));
+            EXPECT_NEAR(std::stod(world), 0.142875 / 3600, 1e-12) << world;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "gridpin-map: " + c.file + ": the scan records " + c.recorded +
+                                 ", not the 200 of --dpi: give its true resolution (--dpi " +
+                                 c.recorded.substr(0, c.recorded.size() - 4) + " if the record is right); nothing written\n");
+        }
+    }
+}
+
+// scan.png and scan.jpg want one scan.prj: the same system is no conflict,
+// another names the scan whose it is.
+TEST_F(Gis, ScansOfOneNameShareAPrjThatHoldsTheirSystem) {
+    for (const char* scan : {"scan.png", "scan.jpg", "scan.tif"})
+        ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "800x1100", "xc:white", scan}).status, 0);
+    auto worldfile = [&](const std::string& scan, const std::string& datum, bool force = false) {
+        std::vector<std::string> args = {"worldfile", "demo-map", "--image", scan, "--datum", datum};
+        if (force) args.push_back("--force");
+        return gm(args);
+    };
+    outcome r = worldfile("scan.png", "NAD27");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string nad27 = read_file(dir / "scan.prj");
+    r = worldfile("scan.jpg", "NAD27");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "scan.jgw\nscan.prj\nscan.jpg.aux.xml\n");
+    EXPECT_EQ(read_file(dir / "scan.prj"), nad27);
+    for (const char* scan : {"scan.png", "scan.jpg"}) {
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", scan});
+        EXPECT_NE(info.out.find("Coordinate System is:\nGEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+        expect_map_corners(corners_of(info.out), 0.125 / 800, 0.125 / 1100);
+    }
+
+    // Another system: the .prj is scan.png's, for its world file is beside it.
+    r = worldfile("scan.tif", "NAD83");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: scan.prj: already exists and holds the coordinate system of scan.png, not this "
+                     "one: name this scan otherwise, or use --force to replace it for both; nothing written\n");
+    EXPECT_FALSE(mapt::exists(dir / "scan.tfw"));
+    EXPECT_EQ(read_file(dir / "scan.prj"), nad27);
+    // A .prj with no scan beside it to tell.
+    write_file(dir / "lone.prj", "GEOGCS[\"other\"]\n");
+    r = gm({"worldfile", "demo-map", "--image", "lone.tif", "--pixels", "800", "1100", "--datum", "NAD83"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: lone.prj: already exists (use --force to replace it); nothing written\n");
+    r = worldfile("scan.tif", "NAD83", true);
+    EXPECT_EQ(r.status, 0) << r.err;
+    outcome srs = mapt::run(dir.path, {"/usr/bin/gdalsrsinfo", "-e", "scan.prj"});
+    EXPECT_NE(srs.out.find("EPSG:4269"), std::string::npos) << srs.out;
+}
+
+// -o names the world file; "-" prints it, and writes none for it.
+TEST_F(Gis, WorldfileOutputNamesOrPrintsTheWorldFile) {
+    ASSERT_EQ(mapt::run(dir.path, {"/usr/bin/convert", "-size", "800x1100", "xc:white", "scan.png"}).status, 0);
+    const std::vector<std::string> scan = {"worldfile", "demo-map", "--image", "scan.png"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = scan;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    // The six lines the world file beside the scan holds.
+    ASSERT_EQ(gm(scan).status, 0);
+    const std::string world = read_file(dir / "scan.pgw");
+    std::filesystem::remove(dir / "scan.pgw");
+    outcome r = gm(with({"-o", "-"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, world);
+    EXPECT_EQ(std::count(world.begin(), world.end(), '\n'), 6);
+    EXPECT_NE(r.err.find("no --datum"), std::string::npos) << r.err;
+    EXPECT_FALSE(mapt::exists(dir / "scan.pgw"));
+
+    // With --datum, the coordinate system is still written beside the scan,
+    // and standard output holds the six lines alone.
+    r = gm(with({"--datum", "NAD27", "--output", "-"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, world);
+    EXPECT_EQ(r.err, "gridpin-map: wrote scan.prj\ngridpin-map: wrote scan.png.aux.xml\n");
+    EXPECT_FALSE(mapt::exists(dir / "scan.pgw"));
+    r = gm(with({"--datum", "NAD27", "-o", "-", "--force"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "gridpin-map: scan.prj holds this coordinate system already\ngridpin-map: wrote scan.png.aux.xml\n");
+    write_file(dir / "scan.pgw", r.out);
+    outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+    EXPECT_NE(info.out.find("GEOGCRS[\"NAD27\""), std::string::npos) << info.out;
+    expect_map_corners(corners_of(info.out), 0.125 / 800, 0.125 / 1100);
+
+    // A name of its own; the .prj and .aux.xml keep the scan's.
+    r = gm(with({"--datum", "NAD27", "-o", "placed.wld", "--force"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "placed.wld\nscan.prj\nscan.png.aux.xml\n");
+    EXPECT_EQ(read_file(dir / "placed.wld"), world);
+    r = gm(with({"--datum", "NAD27", "-o", "placed.wld"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: placed.wld: already exists (use --force to replace it); nothing written\n");
+    r = gm(with({"--datum", "NAD27", "-o", "scan.prj", "--force"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gridpin-map: scan.prj: would be both the world file and the scan's .prj: give -o another name\n");
+
+    // Standard output that fails leaves nothing written.
+    std::vector<std::string> full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", prog, "worldfile",
+                                     "demo-map", "--pixels", "800", "1100", "--image", "other.png", "--datum",
+                                     "NAD27", "-o", "-"};
+    r = mapt::run(dir.path, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: No space left on device\n");
+    EXPECT_FALSE(mapt::exists(dir / "other.prj"));
+    EXPECT_FALSE(mapt::exists(dir / "other.png.aux.xml"));
 }
 
 TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
