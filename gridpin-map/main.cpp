@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,9 @@ void catch_fp_faults() { fpfault = throw_fault; }
 
 int main(int argc, char** argv) {
     con::open_standard_descriptors();
+    // A file-size limit on a redirected standard output is a write error
+    // with its reason, as on a file named by -o, not a silent end.
+    std::signal(SIGXFSZ, SIG_IGN);
     using namespace gpmap;
     catch_fp_faults();
 

@@ -628,6 +628,13 @@ TEST_F(Map, AFullDiskIsAWriteErrorWithItsReason) {
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: No space left on device\n") << args;
     }
+    // A file-size limit on a redirected output is the same, not a silent end.
+    std::string points;
+    for (int i = 0; i < 20000; ++i) points += "A,1,1\n";
+    write_file(dir / "points.csv", points);
+    outcome r = mapt::run(dir.path, {"/bin/sh", "-c", "ulimit -f 8; exec \"$0\" locate demo-map points.csv > out.csv", prog});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "gridpin-map: standard output: cannot write: File too large\n");
 }
 
 }  // namespace
