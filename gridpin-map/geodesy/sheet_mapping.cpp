@@ -7,7 +7,7 @@ namespace gpmap {
 
 namespace {
 
-constexpr int degrees_tried[] = {8, 12, 16, chebyshev_max_degree};
+constexpr int degrees_tried[] = {3, 4, 5, 6, 8, 12, 16, chebyshev_max_degree};
 constexpr double margin = 0.25;  // of the sheet, fitted beyond each edge
 constexpr int check_side = 23;   // a check grid between the nodes of every degree tried
 
@@ -75,11 +75,9 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
 
     double dl = (s.east - s.west) * margin, dp = (s.north - s.south) * margin;
     chebyshev2& r = m->to_readings;
-    r.x0 = s.west - dl, r.x1 = s.east + dl;
-    r.y0 = std::max(-89.0, s.south - dp), r.y1 = std::min(89.0, s.north + dp);
+    r.set_rectangle(s.west - dl, s.east + dl, std::max(-89.0, s.south - dp), std::min(89.0, s.north + dp));
     chebyshev2& q = m->to_position;
-    q.x0 = -margin * s.height, q.x1 = (1 + margin) * s.height;
-    q.y0 = -margin * s.width, q.y1 = (1 + margin) * s.width;
+    q.set_rectangle(-margin * s.height, (1 + margin) * s.height, -margin * s.width, (1 + margin) * s.width);
 
     m->kind = mapping_kind::exact;
     m->fit_error_mm = INFINITY;
