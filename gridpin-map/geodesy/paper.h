@@ -44,6 +44,7 @@ public:
     bool position(readings_mm r, lonlat guess, lonlat& p) const;
 
     const sheet& of() const { return sheet_; }
+    // The affine map from the projection's plane to the paper: what a world file needs.
     const paper_frame& frame() const { return frame_; }
 
 private:

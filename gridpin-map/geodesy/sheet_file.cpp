@@ -1,5 +1,6 @@
 #include "sheet_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -95,28 +96,35 @@ std::string number(double v) {
     return buf;
 }
 
-// "72 37 30 W" for a boundary on a whole second, else signed decimal degrees.
+// "72 37 30 W" for a boundary on a whole second, as long as it reads back
+// as the very same degrees; else signed decimal degrees.
 std::string boundary_text(double degrees, axis a) {
     double seconds = std::fabs(degrees) * 3600;
     double whole = std::round(seconds);
-    if (std::fabs(seconds - whole) > 1e-6 || whole / 3600 != std::fabs(degrees)) return number(degrees);
-    auto total = static_cast<long long>(whole);
-    const char* letter = a == axis::longitude ? (degrees < 0 ? "W" : "E") : (degrees < 0 ? "S" : "N");
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "\"%lld %lld %lld %s\"", total / 3600, total / 60 % 60, total % 60, letter);
-    return buf;
+    if (std::fabs(seconds - whole) < 1e-6) {
+        auto total = static_cast<long long>(whole);
+        const char* letter = a == axis::longitude ? (degrees < 0 ? "W" : "E") : (degrees < 0 ? "S" : "N");
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%lld %lld %lld %s", total / 3600, total / 60 % 60, total % 60, letter);
+        double back;
+        std::string why;
+        if (parse_angle(buf, a, back, why) && back == degrees) return "\"" + std::string(buf) + "\"";
+    }
+    return number(degrees);
 }
 
-// Degrees, minutes and seconds of a boundary as make takes them: the seconds
-// carry any fraction.
-void split(double degrees, float& D, float& M, float& S, float& total) {
-    double seconds = std::fabs(degrees) * 3600;
+// Degrees, minutes and seconds of a boundary as make takes them, West and
+// North positive, each part with the boundary's sign; the seconds carry any
+// fraction.
+void split(double west_or_north, float& D, float& M, float& S, float& total) {
+    double seconds = std::fabs(west_or_north) * 3600;
     double whole = std::floor(seconds + 1e-7);
     double fraction = std::max(0.0, seconds - whole);
     auto t = static_cast<long long>(whole);
-    D = static_cast<float>(t / 3600);
-    M = static_cast<float>(t / 60 % 60);
-    S = static_cast<float>(static_cast<double>(t % 60) + (fraction < 1e-7 ? 0 : fraction));
+    float sign = west_or_north < 0 ? -1.0f : 1.0f;
+    D = sign * static_cast<float>(t / 3600);
+    M = sign * static_cast<float>(t / 60 % 60);
+    S = sign * static_cast<float>(static_cast<double>(t % 60) + (fraction < 1e-7 ? 0 : fraction));
     total = dms(D, M, S);
 }
 
@@ -187,9 +195,7 @@ sheet sheet_of_record(const mapdata& m) {
     return s;
 }
 
-mapdata record_of_sheet(const sheet& s) {
-    if (s.east > 0) throw sheet_error("east", "a map record holds only sheets West of Greenwich");
-    if (s.south < 0) throw sheet_error("south", "a map record holds only sheets North of the equator");
+mapdata linear_grid_fields(const sheet& s) {
     mapdata m{};
     std::string desc;
     try {
@@ -202,14 +208,20 @@ mapdata record_of_sheet(const sheet& s) {
                                              " characters; a map record's description has at most " +
                                              std::to_string(sizeof m.DESC - 1));
     std::memcpy(m.DESC, desc.data(), desc.size());
-    split(s.east, m.ELOND, m.ELONM, m.ELONS, m.ELONT);
-    split(s.west, m.WLOND, m.WLONM, m.WLONS, m.WLONT);
+    split(-s.east, m.ELOND, m.ELONM, m.ELONS, m.ELONT);
+    split(-s.west, m.WLOND, m.WLONM, m.WLONS, m.WLONT);
     split(s.north, m.NLATD, m.NLATM, m.NLATS, m.NLATT);
     split(s.south, m.SLATD, m.SLATM, m.SLATS, m.SLATT);
     m.CMW = static_cast<float>(s.width);
     m.CMH = static_cast<float>(s.height);
     calc(m.ELONT, m.WLONT, m.NLATT, m.SLATT, m.CMW, m.CMH, m.LONT, m.LATT, m.RATLO, m.RATLT);
     return m;
+}
+
+mapdata record_of_sheet(const sheet& s) {
+    if (s.east > 0) throw sheet_error("east", "a map record holds only sheets West of Greenwich");
+    if (s.south < 0) throw sheet_error("south", "a map record holds only sheets North of the equator");
+    return linear_grid_fields(s);
 }
 
 }  // namespace gpmap

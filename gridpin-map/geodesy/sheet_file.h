@@ -24,6 +24,13 @@ std::string sheet_text(const sheet& s);
 // A record's map: linear, its datum not known.
 sheet sheet_of_record(const mapdata& m);
 
+// The record's fields for the console programs' linear grid on any sheet:
+// West longitude and North latitude in arc-seconds, so negative East of
+// Greenwich and South of the equator, with maparith's own arithmetic for
+// the extents and ratios. Throws sheet_error naming "description" for one
+// that code page 437 or the record's 29 bytes cannot hold.
+mapdata linear_grid_fields(const sheet& s);
+
 // The record the console programs would make from the same boundaries and
 // size, its derived fields from maparith's own arithmetic. Only a western and
 // northern sheet, boundaries within 180 and 90 degrees, has one; otherwise

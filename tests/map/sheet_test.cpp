@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "arith.h"
 #include "maprecord.h"
 #include "position_text.h"
 #include "run.h"
@@ -127,6 +128,21 @@ TEST(SheetFile, WritesTextThatReadsBackAsTheSameSheet) {
     EXPECT_NE(gpmap::sheet_text(a).find("west  = \"72 37 30 W\""), std::string::npos);
 }
 
+// Whole seconds are written as degrees, minutes and seconds only where they
+// read back as the very same degrees.
+TEST(SheetFile, WritesEveryBoundaryAsItsOwnDegrees) {
+    gpmap::sheet s = gpmap::read_sheet(mill_pond, "mill.sheet");
+    for (int second = -180 * 3600; second < 179 * 3600; second += 97) {
+        s.west = second / 3600.0, s.east = s.west + 1;
+        s.south = (second / 2 % (89 * 3600)) / 3600.0, s.north = s.south + 0.5;
+        gpmap::sheet r = gpmap::read_sheet(gpmap::sheet_text(s), "written");
+        ASSERT_EQ(r.west, s.west) << gpmap::sheet_text(s);
+        ASSERT_EQ(r.east, s.east) << gpmap::sheet_text(s);
+        ASSERT_EQ(r.south, s.south) << gpmap::sheet_text(s);
+        ASSERT_EQ(r.north, s.north) << gpmap::sheet_text(s);
+    }
+}
+
 TEST(SheetFile, TellsARecordFromASheetByItsContent) {
     std::string record = mapt::read_file(EXAMPLE_MAP);
     EXPECT_TRUE(gpmap::is_map_record(record));
@@ -179,6 +195,26 @@ TEST(SheetFile, MakesTheRecordThatMakeWritesForTheSameNumbers) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(ours), sizeof ours), mapt::read_file(dir / "made"))
             << c.sheet_text;
     }
+}
+
+// The console programs' grid, arc-seconds West and North, on a sheet in the
+// other two hemispheres: negative totals that are the linear positions.
+TEST(SheetFile, GivesTheLinearGridsFieldsInAnyHemisphere) {
+    gpmap::sheet s;
+    s.west = 151, s.east = 151.125, s.south = -33.875, s.north = -33.75, s.width = 400, s.height = 550;
+    mapdata m = gpmap::linear_grid_fields(s);
+    EXPECT_EQ(m.ELONT, -151.125f * 3600);
+    EXPECT_EQ(m.SLATT, -33.875f * 3600);
+    for (int south : {0, 123, 550})
+        for (int east : {0, 77, 400}) {
+            location p{};
+            p.HOMW = east, p.HOMH = south;
+            locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
+            gpmap::lonlat want = gpmap::linear_point(s, {static_cast<double>(south), static_cast<double>(east)});
+            // Within the second the float ratios' truncation may drop.
+            EXPECT_LE(std::fabs(-p.HOMW - want.lon * 3600), 1) << south << "," << east;
+            EXPECT_LE(std::fabs(p.HOMH - want.lat * 3600), 1) << south << "," << east;
+        }
 }
 
 TEST(SheetFile, OnlyAWesternAndNorthernSheetHasARecord) {
