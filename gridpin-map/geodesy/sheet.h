@@ -22,7 +22,7 @@ struct sheet {
     // The straight lengths on the paper, mm: the South neat line SE to SW and
     // the East neat line SE to NE. They set the paper's scale on each axis.
     double width = 0, height = 0;
-    std::string datum;       // "NAD27", "NAD83", "WGS84", "EPSG:code"; empty: not known
+    std::string datum;       // "NAD27", "NAD83", "WGS84", "EPSG:code" of a geographic system; empty: not known
     std::string projection = "tm";  // linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2, +proj=...
     std::optional<double> scale;    // the nominal scale's denominator
     std::string operation;   // the datum operation to use, "EPSG:1173"; empty: PROJ's choice

@@ -259,6 +259,30 @@ TEST(SheetProjection, RefusesAProjectionPROJCannotUseNamingTheKey) {
     }
 }
 
+// A datum's ellipsoid draws the sheet, whichever way the datum is named; a
+// PROJ string that names its own ellipsoid keeps it.
+TEST(SheetProjection, DrawsTheSheetOnTheDatumsEllipsoid) {
+    auto readings_at = [](const std::string& datum, const std::string& projection) {
+        gpmap::sheet s;
+        s.west = -74.5, s.east = -72.5, s.south = 59, s.north = 60, s.width = 440, s.height = 440;
+        s.datum = datum, s.projection = projection;
+        auto m = gpmap::prepare_sheet(s);
+        gpmap::readings_mm r;
+        EXPECT_TRUE(gpmap::readings(*m, {-74.5, 60}, r));
+        return r;
+    };
+    gpmap::readings_mm nad27 = readings_at("NAD27", "polyconic");
+    for (auto [datum, projection] : {std::pair{"EPSG:4267", "polyconic"},
+                                     {"WGS84", "+proj=poly +lon_0=-73.5 +ellps=clrk66"}}) {
+        gpmap::readings_mm r = readings_at(datum, projection);
+        EXPECT_NEAR(r.south, nad27.south, 1e-6) << datum << " " << projection;
+        EXPECT_NEAR(r.east, nad27.east, 1e-6) << datum << " " << projection;
+    }
+    gpmap::readings_mm wgs84 = readings_at("WGS84", "polyconic");
+    // Small, since width and height fix the scale, but a hundred times the fit's error.
+    EXPECT_GT(std::hypot(wgs84.south - nad27.south, wgs84.east - nad27.east), 1e-4);
+}
+
 TEST(PositionText, NamesTheHemispheresAndTruncatesToTheSecond) {
     struct text_case {
         double lon, lat;
