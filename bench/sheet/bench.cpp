@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
     }
     gpmap::sheet s = named_sheet(argv[1]);
     std::string what = argv[2];
+    auto prepare_start = std::chrono::steady_clock::now();
     auto m = gpmap::prepare_sheet(s);
+    auto prepared_in = std::chrono::steady_clock::now() - prepare_start;
     if (what == "def") {
         std::string def = gpmap::projection_definition(s);
         std::printf("%s\n+proj=longlat %s\n", def.c_str(), def.substr(def.rfind(' ') + 1).c_str());
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
             proj_context_destroy(ctx);
         }
         if (m->kind == gpmap::mapping_kind::fitted)
-            std::printf("; fit of degree %d, checked to %.1e mm", m->to_readings.degree, m->fit_error_mm);
+            std::printf("; fit of degree %d, checked to %.1e mm, prepared in %.1f ms", m->to_readings.degree,
+                        m->fit_error_mm, std::chrono::duration<double, std::milli>(prepared_in).count());
         std::printf("%s\n", sum == 12345.678 ? " " : "");
         return 0;
     }

@@ -108,7 +108,11 @@ std::string boundary_text(double degrees, axis a) {
         std::snprintf(buf, sizeof buf, "%lld %lld %lld %s", total / 3600, total / 60 % 60, total % 60, letter);
         double back;
         std::string why;
-        if (parse_angle(buf, a, back, why) && back == degrees) return "\"" + std::string(buf) + "\"";
+        if (parse_angle(buf, a, back, why) && back == degrees) {
+            std::string quoted;
+            put_string(quoted, buf);
+            return quoted;
+        }
     }
     return number(degrees);
 }

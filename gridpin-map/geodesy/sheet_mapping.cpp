@@ -8,7 +8,10 @@ namespace gpmap {
 namespace {
 
 constexpr int degrees_tried[] = {3, 4, 5, 6, 8, 12, 16, chebyshev_max_degree};
-constexpr double margin = 0.25;  // of the sheet, fitted beyond each edge
+// Of the sheet, fitted beyond each edge. The readings' fit reaches further
+// than the positions', so that the positions' nodes, found on it, never lie
+// beyond it where the meridians converge.
+constexpr double margin = 0.25, readings_margin = 0.3;
 constexpr int check_side = 23;   // a check grid between the nodes of every degree tried
 
 // The readings' fit in place, by Newton's method on it: the fit's own inverse.
@@ -73,7 +76,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
     m->exact = std::make_unique<paper>(s);
     const paper& exact = *m->exact;
 
-    double dl = (s.east - s.west) * margin, dp = (s.north - s.south) * margin;
+    double dl = (s.east - s.west) * readings_margin, dp = (s.north - s.south) * readings_margin;
     chebyshev2& r = m->to_readings;
     r.set_rectangle(s.west - dl, s.east + dl, std::max(-89.0, s.south - dp), std::min(89.0, s.north + dp));
     chebyshev2& q = m->to_position;
