@@ -2,8 +2,9 @@
 # The prepared sheet's position() and readings() beside cs2cs doing only the
 # inverse projection of the same points: a 1:250,000 UTM sheet and a 7.5'
 # polyconic one, with the linear sheet's figures beside them. Whole runs on
-# text, rounds interleaved, medians; the same in-process, beside PROJ's own
-# inverse; peak memory at two input lengths.
+# text, rounds interleaved, medians, each less the same program's run on no
+# input (its start, PROJ's and the sheet's preparation); the same
+# in-process, beside PROJ's own inverse; peak memory at two input lengths.
 #   bench/sheet/run.sh BENCH_BUILD WORKDIR [POINTS [ROUNDS]]
 # BENCH_BUILD holds sheet_bench and timed (bench/CMakeLists.txt). Exits
 # non-zero when a program fails or position() does not give back the points.
@@ -48,9 +49,13 @@ while [ $r -le "$rounds" ]; do
     for s in utm250 poly24 linear; do
         t ${s}_readings "$sb" $s readings < "$work/$s.ll" > /dev/null
         t ${s}_position "$sb" $s position < "$work/$s.mm" > /dev/null
+        t ${s}_readings_start "$sb" $s readings < /dev/null > /dev/null
+        t ${s}_position_start "$sb" $s position < /dev/null > /dev/null
         if [ $s != linear ]; then
             # shellcheck disable=SC2046 # the PROJ strings are words
             t ${s}_cs2cs cs2cs -f %.9f $(sed -n 1p "$work/$s.def") +to $(sed -n 2p "$work/$s.def") < "$work/$s.xy" > /dev/null
+            # shellcheck disable=SC2046
+            t ${s}_cs2cs_start cs2cs -f %.9f $(sed -n 1p "$work/$s.def") +to $(sed -n 2p "$work/$s.def") < /dev/null > /dev/null
         fi
     done
     r=$((r + 1))
@@ -61,12 +66,15 @@ for s in utm250 poly24 linear; do
 done
 
 row() {  # label, case
-    "$awk" -v l="$1" -v s="$(median "$2" 1)" -v n="$points" \
-        'BEGIN { printf "  %-40s %8.3f s %8.1f ns a point\n", l, s, s / n * 1e9 }'
+    "$awk" -v l="$1" -v s="$(median "$2" 1)" -v z="$(median "$2_start" 1)" -v n="$points" \
+        'BEGIN { printf "  %-40s %8.3f s, %6.1f ms of it the start; %7.1f ns a point\n", l, s, z * 1000, (s - z) / n * 1e9 }'
 }
 faster() {  # label, case, slower case
-    "$awk" -v l="$1" -v a="$(median "$2" 1)" -v b="$(median "$3" 1)" 'BEGIN {
-        r = b / a; printf "  %-40s %6.1f times  target 5.0  %s\n", l, r, (r >= 5) ? "met" : "NOT MET"
+    "$awk" -v l="$1" -v a="$(median "$2" 1)" -v az="$(median "$2_start" 1)" -v b="$(median "$3" 1)" \
+        -v bz="$(median "$3_start" 1)" -v n="$points" 'BEGIN {
+        # Below a few hundred thousand points the start and the caches set the figure.
+        r = (b - bz) / (a - az)
+        printf "  %-40s %6.1f times a point  target 5.0  %s\n", l, r, n < 200000 ? "(too few points to judge)" : (r >= 5) ? "met" : "NOT MET"
     }'
 }
 memory() {  # label, small case, full case
