@@ -92,7 +92,9 @@ bool paper::position(readings_mm want, lonlat guess, lonlat& p) const {
         readings_mm r, rl, rp;
         if (!readings(p, r) || !readings({p.lon + hl, p.lat}, rl) || !readings({p.lon, p.lat + hp}, rp)) return false;
         double fs = r.south - want.south, fe = r.east - want.east;
-        if (std::hypot(fs, fe) < 1e-9) return true;
+        // A nanometre: PROJ's own branches (the polyconic's at the equator)
+        // can leave a few picometres that no step removes.
+        if (std::hypot(fs, fe) < 1e-6) return true;
         double a = (rl.south - r.south) / hl, b = (rp.south - r.south) / hp;
         double c = (rl.east - r.east) / hl, d = (rp.east - r.east) / hp;
         double det = a * d - b * c;

@@ -81,7 +81,7 @@ double distance_to(const std::vector<xy>& line, xy p) {
 }
 
 struct place {
-    double band;  // degrees from the equator
+    double band;  // degrees from the equator; 0: across it and across Greenwich
     bool north, east;
 };
 
@@ -96,13 +96,16 @@ TEST(SheetAccuracy, EverySeriesReadsAndPlacesPointsWithinTwoHundredthsOfAMillime
     for (double band : {30.0, 45.0, 60.0})
         for (bool north : {true, false})
             for (bool east : {true, false}) places.push_back({band, north, east});
+    places.push_back({0, true, true});
 
     for (const series& z : all_series)
         for (const place& at : places) {
+            // A conic's standard parallels cannot lie evenly about the equator.
+            if (z.drawn == series::lcc && at.band == 0) continue;
             gpmap::sheet s;
-            s.south = at.north ? at.band : -at.band - z.dlat;
+            s.south = at.band == 0 ? -z.dlat / 2 : at.north ? at.band : -at.band - z.dlat;
             s.north = s.south + z.dlat;
-            s.west = at.east ? 151 : -72.5 - z.dlon;
+            s.west = at.band == 0 ? -z.dlon / 2 : at.east ? 151 : -72.5 - z.dlon;
             s.east = s.west + z.dlon;
             s.datum = z.datum;
             double middle = (s.west + s.east) / 2;
@@ -115,7 +118,8 @@ TEST(SheetAccuracy, EverySeriesReadsAndPlacesPointsWithinTwoHundredthsOfAMillime
                     break;
                 case series::utm:
                     s.projection = "utm";
-                    std::snprintf(def, sizeof def, "+proj=utm +zone=%d %s +ellps=%s", at.east ? 56 : 18,
+                    std::snprintf(def, sizeof def, "+proj=utm +zone=%d %s +ellps=%s",
+                                  at.band == 0 ? 31 : at.east ? 56 : 18,
                                   at.north ? "" : "+south", z.ellps);
                     break;
                 case series::lcc:
@@ -124,8 +128,10 @@ TEST(SheetAccuracy, EverySeriesReadsAndPlacesPointsWithinTwoHundredthsOfAMillime
                                   s.south + z.dlat / 6, s.north - z.dlat / 6, middle, z.ellps);
                     break;
             }
-            std::string label = std::string(z.name) + " at " + std::to_string(static_cast<int>(at.band)) +
-                                (at.north ? "N " : "S ") + (at.east ? "E" : "W");
+            std::string label = std::string(z.name) + " at " +
+                                (at.band == 0 ? std::string("0N 0E")
+                                              : std::to_string(static_cast<int>(at.band)) + (at.north ? "N " : "S ") +
+                                                    (at.east ? "E" : "W"));
             SCOPED_TRACE(label + ": " + def);
 
             truth t(def);
@@ -172,7 +178,8 @@ TEST(SheetAccuracy, EverySeriesReadsAndPlacesPointsWithinTwoHundredthsOfAMillime
                         gpmap::readings_mm exact;
                         gpmap::lonlat exact_back;
                         ASSERT_TRUE(m->exact->readings(p, exact));
-                        ASSERT_TRUE(m->exact->position(want, gpmap::linear_point(s, want), exact_back));
+                        ASSERT_TRUE(m->exact->position(want, gpmap::linear_point(s, want), exact_back))
+                            << "exact position of " << want.south << ", " << want.east;
                         xy exact_there = t.on_paper(exact_back.lon, exact_back.lat);
                         double ee = std::max(std::hypot(exact.south - want.south, exact.east - want.east),
                                              std::hypot(exact_there.x - paper.x, exact_there.y - paper.y));

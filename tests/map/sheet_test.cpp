@@ -244,6 +244,7 @@ TEST(SheetProjection, RefusesAProjectionPROJCannotUseNamingTheKey) {
         {"+proj=longlat", "", "does not map longitude and latitude onto a plane"},
         {"utm:61", "", "projection: \"utm:61\": the UTM zone is a whole number from 1 to 60"},
         {"lcc:44", "", "projection: \"lcc:44\": the two standard parallels are written lcc:LAT1,LAT2"},
+        {"lcc:-30,30", "", "projection: PROJ cannot build \"+proj=lcc +lat_1=-30 +lat_2=30"},
         {"tm", "EPSG:99999999", "datum: PROJ knows no datum or ellipsoid as EPSG:99999999"},
     };
     for (const bad_case& c : cases) {
