@@ -24,6 +24,13 @@ std::string ellipsoid(const sheet& s) {
     PJ_CONTEXT* ctx = proj_context_create();
     proj_log_level(ctx, PJ_LOG_NONE);
     PJ* obj = proj_create(ctx, s.datum.c_str());
+    PJ_TYPE type = obj ? proj_get_type(obj) : PJ_TYPE_UNKNOWN;
+    if (obj && type != PJ_TYPE_GEOGRAPHIC_2D_CRS && type != PJ_TYPE_GEOGRAPHIC_3D_CRS) {
+        std::string name = proj_get_name(obj) ? proj_get_name(obj) : "";
+        proj_destroy(obj);
+        proj_context_destroy(ctx);
+        throw sheet_error("datum", s.datum + " is " + name + ", not a geographic coordinate system");
+    }
     PJ* ell = obj ? proj_get_ellipsoid(ctx, obj) : nullptr;
     double a = 0, b = 0, inv_f = 0;
     int computed = 0;

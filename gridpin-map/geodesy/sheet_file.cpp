@@ -132,6 +132,21 @@ void split(double west_or_north, float& D, float& M, float& S, float& total) {
     total = dms(D, M, S);
 }
 
+// "nad27" as NAD27 and "epsg:04267" as EPSG:4267, as --datum takes them:
+// PROJ reads a code with leading zeros as another code in places.
+std::string normal_code(std::string text) {
+    std::string upper = text;
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == "NAD27" || upper == "NAD83" || upper == "WGS84") return upper;
+    if (upper.size() <= 5 || upper.compare(0, 5, "EPSG:") != 0 || upper.size() > 15) return text;
+    long long code = 0;
+    for (std::size_t i = 5; i < upper.size(); ++i) {
+        if (upper[i] < '0' || upper[i] > '9') return text;
+        code = code * 10 + (upper[i] - '0');
+    }
+    return "EPSG:" + std::to_string(code);
+}
+
 }  // namespace
 
 bool is_map_record(std::string_view bytes) {
@@ -162,10 +177,11 @@ sheet read_sheet(std::string_view text, std::string_view source) {
     s.north = k.boundary("north", axis::latitude);
     s.width = k.number("width", true);
     s.height = k.number("height", true);
-    s.datum = k.text("datum");
+    s.datum = normal_code(k.text("datum"));
     if (t.get("projection")) s.projection = k.text("projection");
     if (t.get("scale")) s.scale = k.number("scale", false);
     s.operation = k.text("operation");
+    if (s.operation.compare(0, 6, "+proj=") != 0) s.operation = normal_code(s.operation);
     check_sheet(s);
     return s;
 }

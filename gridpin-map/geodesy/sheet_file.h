@@ -15,7 +15,9 @@ bool is_map_record(std::string_view bytes);
 
 // Reads and checks a sheet's TOML text. Throws sheet_error naming the key that
 // is missing, unknown, of the wrong type or out of range, or, for text that is
-// not TOML, the line and column; source names the text in that message.
+// not TOML, the line and column (the caller names the file). A datum or
+// operation code is kept as --datum takes it: "nad27" as NAD27, "epsg:04267"
+// as EPSG:4267.
 sheet read_sheet(std::string_view text, std::string_view source);
 
 // TOML that read_sheet reads back as the same sheet.

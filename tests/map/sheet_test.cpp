@@ -66,6 +66,16 @@ TEST(SheetFile, TakesIntegersDecimalDegreesAndLeavesTheOptionalKeysOut) {
     EXPECT_TRUE(s.operation.empty());
 }
 
+TEST(SheetFile, KeepsADatumAsTheCommandsTakeIt) {
+    for (auto [written, kept] : {std::pair{"nad27", "NAD27"}, {"Wgs84", "WGS84"}, {"epsg:04267", "EPSG:4267"}}) {
+        gpmap::sheet s = gpmap::read_sheet(corners + "width = 1\nheight = 1\ndatum = \"" + written +
+                                               "\"\noperation = \"epsg:01173\"\n",
+                                           "x");
+        EXPECT_EQ(s.datum, kept);
+        EXPECT_EQ(s.operation, "EPSG:1173");
+    }
+}
+
 TEST(SheetFile, RefusesABadSheetNamingTheKeyOrTheLine) {
     struct bad_case {
         std::string text, message;
@@ -246,6 +256,7 @@ TEST(SheetProjection, RefusesAProjectionPROJCannotUseNamingTheKey) {
         {"lcc:44", "", "projection: \"lcc:44\": the two standard parallels are written lcc:LAT1,LAT2"},
         {"lcc:-30,30", "", "projection: PROJ cannot build \"+proj=lcc +lat_1=-30 +lat_2=30"},
         {"tm", "EPSG:99999999", "datum: PROJ knows no datum or ellipsoid as EPSG:99999999"},
+        {"tm", "EPSG:6267", "datum: EPSG:6267 is MAGNA-SIRGAS / Riohacha urban grid, not a geographic coordinate system"},
     };
     for (const bad_case& c : cases) {
         gpmap::sheet s = gpmap::read_sheet(mill_pond, "mill.sheet");
