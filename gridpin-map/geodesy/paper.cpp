@@ -6,9 +6,9 @@ namespace gpmap {
 
 namespace {
 
-bool corner(const projection& p, double lon, double lat, double& x, double& y, const char* name) {
-    if (!p.forward(lon, lat, x, y)) throw sheet_error("projection", std::string("PROJ cannot project the sheet's ") + name + " corner");
-    return true;
+void corner(const projection& p, double lon, double lat, double& x, double& y, const char* name) {
+    if (!p.forward(lon, lat, x, y))
+        throw sheet_error("projection", std::string("PROJ cannot project the sheet's ") + name + " corner");
 }
 
 }  // namespace
@@ -27,7 +27,9 @@ paper::paper(const sheet& s) : sheet_(s), proj_(s) {
     double along = (ex * frame_.ax + ey * frame_.ay) * frame_.sx;
     double across = ex * frame_.ay - ey * frame_.ax;
     if (!(chord > 0) || !(std::fabs(s.height) > std::fabs(along)) || !(across > 0))
-        throw sheet_error("projection", "\"" + proj_.definition() + "\" does not draw this sheet with its North above its South and its West left of its East");
+        throw sheet_error("projection", "\"" + proj_.definition() +
+                                            "\" does not draw this sheet with its North above its South and its "
+                                            "West left of its East");
     frame_.sy = std::sqrt(s.height * s.height - along * along) / across;
 }
 
