@@ -1,0 +1,151 @@
+#include "projection.h"
+
+#include <proj.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace gpmap {
+
+namespace {
+
+std::string fixed(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return buf;
+}
+
+// The ellipsoid as PROJ parameters; a PROJ string that names its own keeps it.
+std::string ellipsoid(const sheet& s) {
+    if (s.datum.empty() || s.datum == "WGS84") return "+ellps=WGS84";
+    if (s.datum == "NAD27") return "+ellps=clrk66";
+    if (s.datum == "NAD83") return "+ellps=GRS80";
+    PJ_CONTEXT* ctx = proj_context_create();
+    proj_log_level(ctx, PJ_LOG_NONE);
+    PJ* obj = proj_create(ctx, s.datum.c_str());
+    PJ_TYPE type = obj ? proj_get_type(obj) : PJ_TYPE_UNKNOWN;
+    if (obj && type != PJ_TYPE_GEOGRAPHIC_2D_CRS && type != PJ_TYPE_GEOGRAPHIC_3D_CRS) {
+        std::string name = proj_get_name(obj) ? proj_get_name(obj) : "";
+        proj_destroy(obj);
+        proj_context_destroy(ctx);
+        throw sheet_error("datum", s.datum + " is " + name + ", not a geographic coordinate system");
+    }
+    PJ* ell = obj ? proj_get_ellipsoid(ctx, obj) : nullptr;
+    double a = 0, b = 0, inv_f = 0;
+    int computed = 0;
+    bool ok = ell && proj_ellipsoid_get_parameters(ctx, ell, &a, &b, &computed, &inv_f);
+    proj_destroy(ell);
+    proj_destroy(obj);
+    proj_context_destroy(ctx);
+    if (!ok || !(a > 0) || !(b > 0))
+        throw sheet_error("datum", "PROJ knows no datum or ellipsoid as " + s.datum);
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "+a=%.17g +b=%.17g", a, b);
+    return buf;
+}
+
+bool names_ellipsoid(const std::string& def) {
+    for (const char* p : {"+ellps=", "+a=", "+R=", "+datum=", "+b=", "+rf=", "+f="})
+        if (def.find(p) != std::string::npos) return true;
+    return false;
+}
+
+double number_after(const std::string& text, std::size_t& at, const std::string& whole) {
+    const char* begin = text.c_str() + at;
+    char* end;
+    double v = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(v))
+        throw sheet_error("projection", "\"" + whole + "\": a number was expected at \"" + text.substr(at) + "\"");
+    at += static_cast<std::size_t>(end - begin);
+    return v;
+}
+
+}  // namespace
+
+std::string projection_definition(const sheet& s) {
+    const std::string& p = s.projection;
+    double middle = (s.west + s.east) / 2;
+    std::string def;
+    if (p == "tm") {
+        def = "+proj=tmerc +lat_0=0 +lon_0=" + fixed(middle) + " +k=1 +x_0=0 +y_0=0";
+    } else if (p == "polyconic") {
+        def = "+proj=poly +lat_0=0 +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
+    } else if (p == "utm" || p.starts_with("utm:")) {
+        int zone = static_cast<int>(std::floor((middle + 180) / 6)) + 1;
+        if (zone > 60) zone = 60;
+        if (p != "utm") {
+            std::string digits = p.substr(4);
+            char* end;
+            long z = std::strtol(digits.c_str(), &end, 10);
+            if (digits.empty() || *end != '\0' || z < 1 || z > 60)
+                throw sheet_error("projection", "\"" + p + "\": the UTM zone is a whole number from 1 to 60");
+            zone = static_cast<int>(z);
+        }
+        def = "+proj=utm +zone=" + std::to_string(zone);
+        if ((s.south + s.north) / 2 < 0) def += " +south";
+    } else if (p.starts_with("lcc:")) {
+        std::size_t at = 4;
+        double lat1 = number_after(p, at, p);
+        if (at >= p.size() || p[at] != ',')
+            throw sheet_error("projection", "\"" + p + "\": the two standard parallels are written lcc:LAT1,LAT2");
+        ++at;
+        double lat2 = number_after(p, at, p);
+        if (at != p.size())
+            throw sheet_error("projection", "\"" + p + "\": the two standard parallels are written lcc:LAT1,LAT2");
+        def = "+proj=lcc +lat_1=" + fixed(lat1) + " +lat_2=" + fixed(lat2) + " +lat_0=" + fixed(lat1) +
+              " +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
+    } else if (p.starts_with("+proj=")) {
+        def = p;
+        if (names_ellipsoid(def)) return def;
+    } else if (p == "linear") {
+        throw sheet_error("projection", "a linear sheet has no projection");
+    } else {
+        throw sheet_error("projection", "\"" + p + "\" is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
+                                                   "or a PROJ string +proj=...");
+    }
+    return def + " " + ellipsoid(s);
+}
+
+projection::projection(const sheet& s) : definition_(projection_definition(s)) {
+    ctx_ = proj_context_create();
+    proj_log_level(ctx_, PJ_LOG_NONE);
+    pj_ = proj_create(ctx_, definition_.c_str());
+    if (!pj_) {
+        std::string why = proj_context_errno_string(ctx_, proj_context_errno(ctx_));
+        proj_context_destroy(ctx_);
+        throw sheet_error("projection", "PROJ cannot build \"" + definition_ + "\": " + why);
+    }
+    if (proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse) {
+        proj_destroy(pj_);
+        proj_context_destroy(ctx_);
+        throw sheet_error("projection", "\"" + definition_ +
+                                            "\" does not map longitude and latitude onto a plane and back");
+    }
+    radians_ = proj_angular_input(pj_, PJ_FWD);
+}
+
+projection::~projection() {
+    proj_destroy(pj_);
+    proj_context_destroy(ctx_);
+}
+
+bool projection::forward(double lon, double lat, double& x, double& y) const {
+    PJ_COORD c = radians_ ? proj_coord(proj_torad(lon), proj_torad(lat), 0, 0) : proj_coord(lon, lat, 0, 0);
+    c = proj_trans(pj_, PJ_FWD, c);
+    x = c.xy.x, y = c.xy.y;
+    if (std::isfinite(x) && std::isfinite(y) && x != HUGE_VAL && y != HUGE_VAL) return true;
+    proj_errno_reset(pj_);
+    return false;
+}
+
+bool projection::inverse(double x, double y, double& lon, double& lat) const {
+    PJ_COORD c = proj_trans(pj_, PJ_INV, proj_coord(x, y, 0, 0));
+    lon = radians_ ? proj_todeg(c.lp.lam) : c.lp.lam;
+    lat = radians_ ? proj_todeg(c.lp.phi) : c.lp.phi;
+    if (std::isfinite(lon) && std::isfinite(lat) && c.lp.lam != HUGE_VAL) return true;
+    proj_errno_reset(pj_);
+    return false;
+}
+
+}  // namespace gpmap

@@ -1,0 +1,59 @@
+#include "sheet.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace gpmap {
+
+namespace {
+
+bool epsg_code(const std::string& text) {
+    if (text.size() <= 5 || text.compare(0, 5, "EPSG:") != 0) return false;
+    for (std::size_t i = 5; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+std::string degrees(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+}  // namespace
+
+void check_sheet(const sheet& s) {
+    auto finite_within = [](const char* key, double v, double limit) {
+        if (!std::isfinite(v) || std::fabs(v) > limit)
+            throw sheet_error(key, degrees(v) + " is beyond " + degrees(limit) + " degrees");
+    };
+    finite_within("west", s.west, 180);
+    finite_within("east", s.east, 180);
+    finite_within("south", s.south, 90);
+    finite_within("north", s.north, 90);
+    if (s.east == s.west) throw sheet_error("east", "the East boundary is the West boundary");
+    // A sheet is drawn East of its West boundary; one whose East boundary is
+    // numerically West of it would run across the 180° meridian, where signed
+    // degrees jump from 180 to -180 and the sheet's middle meridian is lost.
+    if (s.east < s.west)
+        throw sheet_error("east", "the East boundary " + degrees(s.east) + " is West of the West boundary " +
+                                      degrees(s.west) +
+                                      "; a sheet across the 180° meridian cannot be read, since its longitudes "
+                                      "jump from 180 to -180: split it at the meridian");
+    if (s.north <= s.south)
+        throw sheet_error("north", "the North boundary " + degrees(s.north) + " is not North of the South boundary " +
+                                       degrees(s.south));
+    if (s.north == 90 || s.south == -90) throw sheet_error(s.north == 90 ? "north" : "south", "a sheet cannot reach a pole");
+    if (!(s.width > 0) || !std::isfinite(s.width)) throw sheet_error("width", degrees(s.width) + " is not above 0");
+    if (!(s.height > 0) || !std::isfinite(s.height)) throw sheet_error("height", degrees(s.height) + " is not above 0");
+    if (s.scale && (!(*s.scale > 0) || !std::isfinite(*s.scale)))
+        throw sheet_error("scale", degrees(*s.scale) + " is not above 0");
+    if (!s.datum.empty() && s.datum != "NAD27" && s.datum != "NAD83" && s.datum != "WGS84" && !epsg_code(s.datum))
+        throw sheet_error("datum", "\"" + s.datum + "\" is not NAD27, NAD83, WGS84 or EPSG:code");
+    if (!s.operation.empty() && !epsg_code(s.operation) && s.operation.compare(0, 6, "+proj=") != 0)
+        throw sheet_error("operation", "\"" + s.operation + "\" is neither EPSG:code nor a PROJ string +proj=...");
+}
+
+std::string datum_text(const sheet& s) { return s.datum.empty() ? "not known" : s.datum; }
+
+}  // namespace gpmap

@@ -1,0 +1,39 @@
+#pragma once
+// A printed map sheet: its boundaries, its size on the paper and how it was
+// drawn. Every command reads one; a map record is only one way to make it.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace gpmap {
+
+// What a sheet's text can hold and a check found wrong; key is the sheet's
+// key ("west", "projection"), or empty for the text as a whole.
+struct sheet_error : std::runtime_error {
+    sheet_error(std::string key, const std::string& problem)
+        : std::runtime_error(key.empty() ? problem : key + ": " + problem), key(std::move(key)) {}
+    std::string key;
+};
+
+struct sheet {
+    std::string description;  // UTF-8
+    // Signed decimal degrees: West and South negative.
+    double west = 0, east = 0, south = 0, north = 0;
+    // The straight lengths on the paper, mm: the South neat line SE to SW and
+    // the East neat line SE to NE. They set the paper's scale on each axis.
+    double width = 0, height = 0;
+    std::string datum;       // "NAD27", "NAD83", "WGS84", "EPSG:code" of a geographic system; empty: not known
+    std::string projection = "tm";  // linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2, +proj=...
+    std::optional<double> scale;    // the nominal scale's denominator
+    std::string operation;   // the datum operation to use, "EPSG:1173"; empty: PROJ's choice
+};
+
+// Throws sheet_error naming the first key that is wrong: boundaries out of
+// order or beyond the globe, a sheet across the 180° meridian, a size or
+// scale not above zero, a datum or projection not in a known form.
+void check_sheet(const sheet& s);
+
+// "not known" for a sheet without one.
+std::string datum_text(const sheet& s);
+
+}  // namespace gpmap
