@@ -14,6 +14,8 @@
 #include "inputfile.h"
 #include "maprecord.h"
 #include "safefile.h"
+#include "sheet_file.h"
+#include "text.h"
 #include "writefile.h"
 
 namespace gpmap {
@@ -25,13 +27,10 @@ std::uint32_t little_endian32(const unsigned char* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Why the head of a file of length bytes is no map record, or empty when it
-// may be one. A record begins with its description, ended by a NUL within 30
-// bytes; an image given in a map's place (a scan, often) has its format's
-// signature there instead, and a text file no NUL at all. Files shorter than
-// a record are still maps, their missing bytes zero, as the programs read
-// them; an empty one included.
-std::string not_a_map(const unsigned char* bytes, std::size_t got, std::size_t length) {
+// What image a file's head shows it to be ("a PNG image"), or empty: a
+// scan given in a map's place has its format's signature where a record's
+// description would be.
+std::string image_format(const unsigned char* bytes, std::size_t got, std::size_t length) {
     struct signature {
         const char* bytes;
         std::size_t size;
@@ -45,46 +44,77 @@ std::string not_a_map(const unsigned char* bytes, std::size_t got, std::size_t l
         {"\0\0\0\x0cjP  \r\n\x87\n", 12, "a JPEG 2000 image"},
     };
     for (const signature& s : images)
-        if (got >= s.size && std::memcmp(bytes, s.bytes, s.size) == 0)
-            return std::string("not a map file: it is ") + s.format;
+        if (got >= s.size && std::memcmp(bytes, s.bytes, s.size) == 0) return s.format;
     if (got >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
-        return "not a map file: it is a WebP image";
+        return "a WebP image";
     // "BM" alone could begin a description; a bitmap's header also holds its length.
-    if (got >= 6 && bytes[0] == 'B' && bytes[1] == 'M' && little_endian32(bytes + 2) == length)
-        return "not a map file: it is a BMP image";
-    if (got > 0 && std::memchr(bytes, '\0', std::min<std::size_t>(got, 30)) == nullptr)
-        return "not a map file: its first 30 bytes hold no NUL byte, which ends a map's description";
+    if (got >= 6 && bytes[0] == 'B' && bytes[1] == 'M' && little_endian32(bytes + 2) == length) return "a BMP image";
     return "";
 }
 
-// A map read from a pipe: its length is what comes before the end, up to a
-// limit, so that an endless stream is refused rather than read forever.
-loaded_map read_map_stream(int fd, const std::string& name) {
-    constexpr std::size_t limit = std::size_t{1} << 20;
-    unsigned char bytes[map_record_size];
-    std::size_t got = 0;
-    char rest[4096];
+// No sheet is near this long; a file that is must be something else.
+constexpr std::size_t read_limit = std::size_t{1} << 20;
+
+// The whole of fd, up to the limit: a sheet's text, or a record and what
+// follows it.
+std::string read_all(int fd, const std::string& name) {
+    std::string text;
+    char buf[4096];
     for (;;) {
-        ssize_t n = got < map_record_size ? read_waiting(fd, bytes + got, map_record_size - got)
-                                          : read_waiting(fd, rest, sizeof rest);
+        ssize_t n = read_waiting(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw failure(status_bad_data, name, std::string("cannot read: ") + std::strerror(errno));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-        if (got > limit) throw failure(status_bad_data, name, "longer than 1 MiB: no map record");
+        if (n == 0) return text;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > read_limit) throw failure(status_bad_data, name, "longer than 1 MiB: no map record or sheet");
     }
-    std::string why = not_a_map(bytes, std::min(got, map_record_size), got);
-    if (!why.empty()) throw failure(status_bad_data, name, why);
+}
+
+// The map in a file's bytes: a record, whose description ends with a NUL
+// within its first 30 bytes, or else a sheet's text. Files shorter than a
+// record are still maps, their missing bytes zero, as the programs read
+// them; an empty one included.
+loaded_map map_of(const std::string& bytes, std::size_t length, const std::string& name) {
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t got = std::min(bytes.size(), map_record_size);
+    std::string image = image_format(head, got, length);
+    if (!image.empty()) throw failure(status_bad_data, name, "not a map file: it is " + image);
     loaded_map m;
-    decode_map(bytes, std::min(got, map_record_size), m.map);
-    m.length = got;
+    m.length = length;
+    if (bytes.empty() || is_map_record(bytes)) {
+        decode_map(head, got, m.map);
+        m.map_sheet = sheet_of_record(m.map);
+        return m;
+    }
+    try {
+        m.map_sheet = read_sheet(bytes, name);
+        m.map = linear_grid_fields(m.map_sheet);
+    } catch (const sheet_error& e) {
+        // Text that is no TOML at all was hardly meant for a sheet; a sheet
+        // with a fault is told by its key.
+        if (e.key.empty())
+            throw failure(status_bad_data, name,
+                          std::string("not a map file: its first 30 bytes hold no NUL byte, which ends a map's "
+                                      "description, and it is no sheet: ") + e.what());
+        throw failure(status_bad_data, name, std::string("sheet: ") + e.what());
+    }
+    // Until every command places points by the sheet's own projection, only
+    // the linear grid is read from a sheet: another would be read wrong.
+    if (m.map_sheet.projection != "linear")
+        throw failure(status_bad_data, name,
+                      "sheet: projection: only \"linear\" sheets are read by this version; \"" +
+                          shown(m.map_sheet.projection) + "\" is not");
+    m.is_sheet = true;
     return m;
 }
 
 }  // namespace
 
 loaded_map read_map_file(const std::string& path) {
-    if (path == "-") return read_map_stream(0, "standard input");
+    if (path == "-") {
+        std::string bytes = read_all(0, "standard input");
+        return map_of(bytes, bytes.size(), "standard input");
+    }
     // A FIFO or a device is refused at once, never waited on.
     con::file_error why;
     int fd = con::open_regular_for_reading(path.c_str(), &why);
@@ -95,26 +125,25 @@ loaded_map read_map_file(const std::string& path) {
         ::close(fd);
         throw failure(status_bad_data, path, std::string("cannot read: ") + std::strerror(e));
     }
-    unsigned char bytes[map_record_size];
-    std::size_t got = 0;
-    while (got < map_record_size) {
-        ssize_t n = ::read(fd, bytes + got, map_record_size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::close(fd);
-            throw failure(status_bad_data, path, std::string("cannot read: ") + std::strerror(e));
+    // A record is read to its 118 bytes, whatever follows; a sheet whole.
+    std::string bytes;
+    try {
+        bytes = st.st_size <= static_cast<off_t>(read_limit) ? read_all(fd, path) : std::string();
+        if (bytes.empty() && st.st_size > 0) {
+            char head[map_record_size];
+            ssize_t n;
+            while ((n = ::read(fd, head, sizeof head)) < 0 && errno == EINTR) {
+            }
+            if (n < 0) throw failure(status_bad_data, path, std::string("cannot read: ") + std::strerror(errno));
+            bytes.assign(head, static_cast<std::size_t>(n));
+            if (!is_map_record(bytes)) throw failure(status_bad_data, path, "longer than 1 MiB: no map record or sheet");
         }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
-    std::string not_map = not_a_map(bytes, got, static_cast<std::size_t>(st.st_size));
-    if (!not_map.empty()) throw failure(status_bad_data, path, not_map);
-    loaded_map m;
-    decode_map(bytes, got, m.map);
-    m.length = static_cast<std::size_t>(st.st_size);
-    return m;
+    return map_of(bytes, static_cast<std::size_t>(st.st_size), path);
 }
 
 }  // namespace gpmap

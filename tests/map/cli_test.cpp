@@ -254,8 +254,12 @@ TEST_F(Map, ShowRefusesWhatIsNotAMapAndDescribesOtherLengths) {
         {"big.tif", with_head(std::string("II+\0", 4)), "it is a BigTIFF image"},
         {"scan.gif", with_head("GIF89a"), "it is a GIF image"},
         {"scan.bmp", with_head(bmp), "it is a BMP image"},
-        {"notes.txt", no_nul + record, "its first 30 bytes hold no NUL byte, which ends a map's description"},
-        {"short.txt", "hello\n", "its first 30 bytes hold no NUL byte, which ends a map's description"},
+        {"notes.txt", no_nul + record,
+         "its first 30 bytes hold no NUL byte, which ends a map's description, and it is no sheet: "
+         "line 1, column 5: Error while parsing key-value pair: expected '=', saw 'a'"},
+        {"short.txt", "hello\n",
+         "its first 30 bytes hold no NUL byte, which ends a map's description, and it is no sheet: "
+         "line 1, column 6: Error while parsing key-value pair: expected '=', saw '\\n'"},
         // Maps: descriptions that begin as a signature might, and short records.
         {"bm-quad", with_head(std::string("BMX quad\0", 9)), ""},
         {"gif-quad", with_head(std::string("GIF quad\0", 9)), ""},
