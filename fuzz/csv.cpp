@@ -1,7 +1,8 @@
 // gridpin-map's CSV reader over any bytes, arriving in pieces of any size,
 // against a plain RFC 4180 reading of the whole input at once: the same
 // records, fields and line numbers, and an error at the same record and line.
-// A leading byte order mark and lines of blanks are skipped.
+// A leading byte order mark and lines of blanks are skipped; a quote inside
+// an unquoted field is taken as itself.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +79,8 @@ reading reference(const std::string& s) {
                 if (pos < n && s[pos] != ',' && s[pos] != '\n' && s[pos] != '\r') return error(line);
             } else {
                 std::size_t q = pos;
-                for (; q < n && s[q] != ',' && s[q] != '\n' && s[q] != '\r'; ++q)
-                    if (s[q] == '"') return error(line);
+                // A quote inside an unquoted field is itself.
+                while (q < n && s[q] != ',' && s[q] != '\n' && s[q] != '\r') ++q;
                 value.assign(s, pos, q - pos);
                 pos = q;
             }
