@@ -35,6 +35,9 @@ public:
         counted_ = gptr();
         return lines_;
     }
+    // The line of a number just parsed: the character that ended it has
+    // been taken from the stream too.
+    long line_of_number() { return line() - (gptr() > eback() && gptr()[-1] == '\n'); }
 
 protected:
     int_type underflow() override {
@@ -182,7 +185,8 @@ void read_geojson(const input_start& start, int fd, const std::string& name, con
             values = values_before;
             return false;
         } else if (e != event::key) {
-            r.bad(buf.line(), "feature " + std::to_string(index + 1) + " is not an object");
+            r.bad(parsed.is_number() ? buf.line_of_number() : buf.line(),
+                  "feature " + std::to_string(index + 1) + " is not an object");
         }
         return true;
     };

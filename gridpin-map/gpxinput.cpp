@@ -59,9 +59,7 @@ public:
         }
         fed_ += n;
         // What expat holds unparsed is one unfinished piece of markup.
-        if (fed_ - seen_ > max_gpx_piece)
-            bad(static_cast<long>(XML_GetCurrentLineNumber(p_)),
-                "a tag, comment or other piece of markup longer than " + std::to_string(max_gpx_piece) + " bytes");
+        if (fed_ - seen_ > max_gpx_piece) too_long_piece();
         if (last && !root_seen_) bad(static_cast<long>(XML_GetCurrentLineNumber(p_)), "no gpx element");
     }
 
@@ -70,7 +68,17 @@ private:
         throw failure(status_bad_data, name_, "line " + std::to_string(line) + ": " + problem);
     }
     long line() const { return static_cast<long>(XML_GetCurrentLineNumber(p_)); }
-    void mark() { seen_ = static_cast<std::size_t>(XML_GetCurrentByteIndex(p_)); }
+    // Where this event starts: a piece of markup from the last one this
+    // long, a comment say, is refused once parsed, and feed refuses one
+    // still unfinished.
+    void mark() {
+        auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(p_));
+        if (at - seen_ > max_gpx_piece) too_long_piece();
+        seen_ = at;
+    }
+    [[noreturn]] void too_long_piece() const {
+        bad(line(), "a tag, comment or other piece of markup longer than " + std::to_string(max_gpx_piece) + " bytes");
+    }
 
     // A C callback must not throw: the fault is kept, and the parse stopped.
     template <class F>

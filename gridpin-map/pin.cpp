@@ -146,7 +146,7 @@ private:
             std::string which;
             if (flip & 1) which = std::string("its longitude ") + (lon < 0 ? "West, not East" : "East, not West");
             if (flip & 2)
-                which += std::string(which.empty() ? "its" : " and its") + " latitude " +
+                which += std::string(which.empty() ? "its" : ", and its") + " latitude " +
                          (lat < 0 ? "South, not North" : "North, not South");
             warn(input_, line,
                  "\"" + for_message(name) + "\" is off the map, but would be on it with " + which +
