@@ -3,6 +3,7 @@
 // records, fields and line numbers, and an error at the same record and line.
 // A leading byte order mark and lines of blanks are skipped; a quote inside
 // an unquoted field is taken as itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(reinterpret_cast<const char*>(data), size);
     reading want = reference(text);
 
-    pieces in(reinterpret_cast<const unsigned char*>(text.data()), text.size(), sizes, 4000);
-    gpmap::csv_reader reader(in.fd(), "fuzz.csv");
+    // The seed also picks how much was read before, as pin reads the start
+    // to tell CSV from GPX and GeoJSON, and whether the end was seen there.
+    std::size_t before = sizes.empty() ? 0 : std::min<std::size_t>(text.size(), sizes[0] % 5 == 0 ? sizes.back() : 0);
+    bool ended = before == text.size() && sizes.size() % 2 == 0;
+    pieces in(reinterpret_cast<const unsigned char*>(text.data()) + before, text.size() - before, sizes, 4000);
+    gpmap::csv_reader reader(in.fd(), "fuzz.csv", std::string_view(text).substr(0, before), ended);
     gpmap::csv_reader::record r;
     std::size_t k = 0;
     try {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "failure.h"
 #include "inputfile.h"
@@ -75,8 +76,8 @@ masks look_at(const char* p) {
 
 csv_reader::csv_reader(int fd, std::string name, std::string_view already_read, bool at_end)
     : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record + look]), cap_(2 * max_record) {
-    already_read = already_read.substr(0, max_record);
-    std::memcpy(buf_.get(), already_read.data(), already_read.size());
+    if (already_read.size() > max_record) throw std::length_error("csv_reader: more read before than a record");
+    if (!already_read.empty()) std::memcpy(buf_.get(), already_read.data(), already_read.size());
     end_ = already_read.size();
     std::memset(buf_.get() + end_, 0, look);
     eof_ = at_end;
