@@ -126,9 +126,14 @@ public:
     void document(const json& d, bool had_features) {
         std::string type = d.is_object() && d.value("type", json()).is_string() ? d["type"].get<std::string>() : "";
         if (type == "FeatureCollection") return;
-        if (had_features) bad(1, "a document with features whose type is not FeatureCollection");
+        if (had_features) bad(root_line, "a document with features whose type is not FeatureCollection");
         if (type == "Feature") return feature(d, root_line, 1);
-        if (type.empty()) bad(root_line, "the document is not GeoJSON: an object with a \"type\"");
+        static constexpr std::string_view geometries[] = {"Point",   "MultiPoint",   "LineString",        "MultiLineString",
+                                                          "Polygon", "MultiPolygon", "GeometryCollection"};
+        if (std::find(std::begin(geometries), std::end(geometries), type) == std::end(geometries))
+            bad(root_line, "the document is not GeoJSON: its \"type\" is " +
+                               (type.empty() ? std::string("missing") : "\"" + for_message(type) + "\"") +
+                               ", not FeatureCollection, Feature or a geometry's");
         geometry(d, "feature 1", root_line, "the document");
     }
 

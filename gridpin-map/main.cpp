@@ -221,9 +221,10 @@ int main(int argc, char** argv) {
               "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
     pin_cmd->footer(
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
-        "73\u00b03\u203245\u2033W, -73:03:45 or W073 3.75; the letter may be lower case. Writes\n"
-        "name,south_mm,east_mm,on_map. GPX and GeoJSON are on WGS 84: give --datum to move them.\n"
+        "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
         "Without --datum the input is on the map's own datum; with it, on WGS 84.\n\n"
+        "The letter may be lower case or come first, as receivers show it: W073 3.75. GPX and GeoJSON, told\n"
+        "from CSV by content, are on WGS 84: --datum with the map's datum moves them.\n\n"
         "Example: printf 'Summit,73 3 43 W,43 3 44 N\\n' | gridpin-map pin demo-map --datum NAD27");
 
     worldfile_options wf;

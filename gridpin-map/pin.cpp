@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,31 @@ char* format_tenths(char* p, double v) {
 // The tenths a distance shows as, as a double: exact for the distances
 // format_tenths writes in full, and no overflow for any.
 double shown_tenths(double v) { return std::round(v * 10); }
+
+// The points of GPX or GeoJSON, whose coordinates are WGS 84's: unmoved
+// without --datum, which the user is told. flush sends out the points held
+// for a batch, before a warning or an error about a later line.
+void pin_gps_input(const input_start& start, const input_file& in, const point_sink& add,
+                   const std::function<void()>& flush, bool moved) {
+    const char* kind = start.kind == input_kind::gpx ? "GPX" : "GeoJSON";
+    if (!moved)
+        warn(in.name, 1,
+             std::string(kind) + " holds WGS 84 coordinates, taken here unmoved as on the map's datum; --datum with "
+                                 "the map's datum moves them (--datum WGS84 when the map is on WGS 84)");
+    auto note = [&](long line, const std::string& warning) {
+        flush();
+        warn(in.name, line, warning);
+    };
+    try {
+        if (start.kind == input_kind::gpx)
+            read_gpx(start, in.fd, in.name, add);
+        else
+            read_geojson(start, in.fd, in.name, add, note);
+    } catch (const failure&) {
+        flush();
+        throw;
+    }
+}
 
 // Writes each point's distances; with a datum transform, after moving its
 // batch to the map's datum.
@@ -162,35 +188,6 @@ private:
     std::unique_ptr<moved_batches<held>> batches_;
 };
 
-// The points of GPX or GeoJSON, whose coordinates are WGS 84's: unmoved
-// without --datum, which the user is told.
-int pin_gps_input(const input_start& start, const input_file& in, pin_writer& writer, bool moved) {
-    const char* kind = start.kind == input_kind::gpx ? "GPX" : "GeoJSON";
-    if (!moved)
-        warn(in.name, 1,
-             std::string(kind) + " holds WGS 84 coordinates, taken here unmoved as on the map's datum; --datum with "
-                                 "the map's datum moves them (--datum WGS84 when the map is on WGS 84)");
-    auto add = [&](std::string_view name, double longitude, double latitude, long line) {
-        writer.add(name, longitude, latitude, line);
-    };
-    // The points before the line go out before its warning.
-    auto note = [&](long line, const std::string& warning) {
-        writer.flush();
-        warn(in.name, line, warning);
-    };
-    try {
-        if (start.kind == input_kind::gpx)
-            read_gpx(start, in.fd, in.name, add);
-        else
-            read_geojson(start, in.fd, in.name, add, note);
-    } catch (const failure&) {
-        writer.flush();
-        throw;
-    }
-    writer.end();
-    return status_ok;
-}
-
 }  // namespace
 
 int run_pin(const pin_options& o, outbuf& out) {
@@ -204,7 +201,13 @@ int run_pin(const pin_options& o, outbuf& out) {
     pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);
     if (out.interactive()) out.flush();
     input_start start = read_input_start(in.fd, in.name);
-    if (start.kind != input_kind::csv) return pin_gps_input(start, in, writer, t != nullptr);
+    if (start.kind != input_kind::csv) {
+        pin_gps_input(
+            start, in, [&](std::string_view name, double lon, double lat, long line) { writer.add(name, lon, lat, line); },
+            [&] { writer.flush(); }, t != nullptr);
+        writer.end();
+        return status_ok;
+    }
     csv_reader reader(in.fd, in.name, start.head, start.at_end);
     if (out.interactive()) reader.flush_before_reading(out);
 

@@ -152,7 +152,10 @@ TEST_F(GpsInput, AFaultIsNamedByItsLineAfterThePointsBeforeIt) {
          "line 5: not valid JSON: syntax error while parsing object - unexpected ']'; expected '}'"},
         {collection("{\"type\":\"Feature\",\"properties\":{\"name\":\"\xc3\"}}"), "line 3: not valid JSON: "},
         {collection("7"), "line 3: feature 2 is not an object"},
-        {"{\"type\":\"Topology\",\"objects\":{}}", "line 1: the geometry of the document is not one of GeoJSON's"},
+        {"{\"type\":\"Topology\",\"objects\":{}}",
+         "line 1: the document is not GeoJSON: its \"type\" is \"Topology\", not FeatureCollection, Feature or a "
+         "geometry's"},
+        {"\n{\"features\":[]}", "line 2: the document is not GeoJSON: its \"type\" is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 300));
