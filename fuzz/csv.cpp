@@ -1,7 +1,9 @@
 // gridpin-map's CSV reader over any bytes, arriving in pieces of any size,
 // against a plain RFC 4180 reading of the whole input at once: the same
 // records, fields and line numbers, and an error at the same record and line.
-// A leading byte order mark and lines of blanks are skipped.
+// A leading byte order mark and lines of blanks are skipped; a quote inside
+// an unquoted field is taken as itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +80,8 @@ reading reference(const std::string& s) {
                 if (pos < n && s[pos] != ',' && s[pos] != '\n' && s[pos] != '\r') return error(line);
             } else {
                 std::size_t q = pos;
-                for (; q < n && s[q] != ',' && s[q] != '\n' && s[q] != '\r'; ++q)
-                    if (s[q] == '"') return error(line);
+                // A quote inside an unquoted field is itself.
+                while (q < n && s[q] != ',' && s[q] != '\n' && s[q] != '\r') ++q;
                 value.assign(s, pos, q - pos);
                 pos = q;
             }
@@ -120,8 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string text(reinterpret_cast<const char*>(data), size);
     reading want = reference(text);
 
-    pieces in(reinterpret_cast<const unsigned char*>(text.data()), text.size(), sizes, 4000);
-    gpmap::csv_reader reader(in.fd(), "fuzz.csv");
+    // The seed also picks how much was read before, as pin reads the start
+    // to tell CSV from GPX and GeoJSON, and whether the end was seen there.
+    std::size_t before = sizes.empty() ? 0 : std::min<std::size_t>(text.size(), sizes[0] % 5 == 0 ? sizes.back() : 0);
+    bool ended = before == text.size() && sizes.size() % 2 == 0;
+    pieces in(reinterpret_cast<const unsigned char*>(text.data()) + before, text.size() - before, sizes, 4000);
+    gpmap::csv_reader reader(in.fd(), "fuzz.csv", std::string_view(text).substr(0, before), ended);
     gpmap::csv_reader::record r;
     std::size_t k = 0;
     try {

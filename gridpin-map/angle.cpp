@@ -71,15 +71,33 @@ bool parse_angle(std::string_view s, axis a, double& degrees, std::string& why) 
     skip_blanks(s);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
 
-    int sign = 0;  // 0: none given
-    if (!s.empty() && (s.back() == *positive || s.back() == *negative)) {
-        sign = s.back() == *negative ? -1 : 1;
-        s.remove_suffix(1);
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    } else if (!s.empty() && std::string_view("NSEWnsew").find(s.back()) != std::string_view::npos) {
-        why = std::string("the letter ") + s.back() + " is not one of a " +
+    // The hemisphere letter, in either case, after the number or before it
+    // as receivers show it ("N44 12.074").
+    auto letter = [&](char c) {
+        char u = static_cast<char>(c & ~0x20);
+        return u == *positive ? 1 : u == *negative ? -1 : std::string_view("NSEW").find(u) != std::string_view::npos ? 2 : 0;
+    };
+    auto wrong_letter = [&](char c) {
+        why = std::string("the letter ") + c + " is not one of a " +
               (a == axis::longitude ? "longitude's, E or W" : "latitude's, N or S");
         return false;
+    };
+    int sign = 0;  // 0: none given
+    if (!s.empty() && letter(s.back()) != 0) {
+        if (letter(s.back()) == 2) return wrong_letter(s.back());
+        sign = letter(s.back());
+        s.remove_suffix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    }
+    if (!s.empty() && letter(s.front()) != 0) {
+        if (letter(s.front()) == 2) return wrong_letter(s.front());
+        if (sign != 0) {
+            why = "two hemisphere letters";
+            return false;
+        }
+        sign = letter(s.front());
+        s.remove_prefix(1);
+        skip_blanks(s);
     }
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
         if (sign != 0) {

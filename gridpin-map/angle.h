@@ -1,8 +1,9 @@
 #pragma once
 // Longitudes and latitudes as people write them: decimal degrees with West
 // and South negative ("-73.0625"), or degrees, minutes and seconds with a
-// hemisphere letter ("73 3 45 W", "73d3'45\"W", "73°3′45″W") or a sign
-// ("-73:03:45").
+// hemisphere letter, in either case, after the number or before it
+// ("73 3 45 W", "73d3'45\"W", "73°3′45″W", "w72 33 4", "N44 12.074") or a
+// sign ("-73:03:45").
 #include <string>
 #include <string_view>
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "failure.h"
 #include "inputfile.h"
@@ -73,8 +74,13 @@ masks look_at(const char* p) {
 
 }  // namespace
 
-csv_reader::csv_reader(int fd, std::string name)
+csv_reader::csv_reader(int fd, std::string name, std::string_view already_read, bool at_end)
     : fd_(fd), name_(std::move(name)), buf_(new char[2 * max_record + look]), cap_(2 * max_record) {
+    if (already_read.size() > max_record) throw std::length_error("csv_reader: more read before than a record");
+    if (!already_read.empty()) std::memcpy(buf_.get(), already_read.data(), already_read.size());
+    end_ = already_read.size();
+    std::memset(buf_.get() + end_, 0, look);
+    eof_ = at_end;
     // A pipe's own buffer, 64 KiB, would have the writer and this reader
     // take turns sixteen pages at a time; a larger one lets both run on.
 #ifdef F_SETPIPE_SZ
@@ -246,11 +252,10 @@ csv_reader::outcome csv_reader::parse(record& r) {
             if (p < e && *p != ',' && *p != '\n' && *p != '\r')
                 malformed(line, "text after the closing quote of field " + std::to_string(i + 1));
         } else {
+            // A quote inside an unquoted field is taken as itself, as the
+            // csv readers of Python and GDAL take it: 73d3'45"W needs no quoting.
             const char* q = p;
-            while (q < e && *q != ',' && *q != '\n' && *q != '\r') {
-                if (*q == '"') malformed(line, "a quote inside unquoted field " + std::to_string(i + 1));
-                ++q;
-            }
+            while (q < e && *q != ',' && *q != '\n' && *q != '\r') ++q;
             if (i < kept_fields) value = std::string_view(p, static_cast<std::size_t>(q - p));
             p = q;
         }

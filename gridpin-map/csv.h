@@ -1,7 +1,8 @@
 #pragma once
 // A streaming reader of RFC 4180 records: constant memory whatever the input's
 // length, fields handed out as views into its buffer. A leading byte order
-// mark is skipped, and so are lines holding only blanks.
+// mark is skipped, and so are lines holding only blanks. A quote inside an
+// unquoted field is part of it, as most readers of CSV take it.
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -33,7 +34,9 @@ public:
     };
 
     // Reads from fd (not closed); name is how errors refer to the input.
-    csv_reader(int fd, std::string name);
+    // already_read: what was read from fd before, to tell what it holds (at
+    // most max_record bytes); at_end: the input ended there.
+    csv_reader(int fd, std::string name, std::string_view already_read = {}, bool at_end = false);
 
     // The next record, valid until the next call; false at the end of input.
     // Throws failure (status 1) naming the line of a malformed record.

@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
     auto* locate = app.add_subcommand(
         "locate", "Measure points read as CSV (name,south,east, or pin's output) on a map: West longitude and North latitude.");
     locate->add_option("FILE", lo.map, "Map file")->required();
-    locate->add_option("INPUT", lo.input, "Points as CSV; - or none for standard input");
+    locate->add_option("INPUT", lo.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_format(locate, locate_format);
     add_output(locate, output, true);
     add_datum(locate, lo.position.datum,
@@ -256,9 +256,10 @@ int main(int argc, char** argv) {
 
     pin_options pin;
     auto* pin_cmd = app.add_subcommand(
-        "pin", "Place points read as CSV (name,longitude,latitude) on a map: millimetres from its South and East margins.");
+        "pin", "Place points read as CSV (name,longitude,latitude), GPX or GeoJSON on a map: millimetres from its South "
+               "and East margins.");
     pin_cmd->add_option("FILE", pin.map, "Map file")->required();
-    pin_cmd->add_option("INPUT", pin.input, "Points as CSV; - or none for standard input");
+    pin_cmd->add_option("INPUT", pin.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_output(pin_cmd, output, true);
     add_datum(pin_cmd, pin.datum,
               "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
         "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
         "A header naming name, longitude and latitude places them: locate's output is read by its columns.\n"
         "Without --datum the input is on the map's own datum; with it, on WGS 84.\n\n"
+        "The letter may be lower case or come first, as receivers show it: W073 3.75. GPX and GeoJSON, told\n"
+        "from CSV by content, are on WGS 84: --datum with the map's datum moves them.\n\n"
         "Example: printf 'Summit,73 3 43 W,43 3 44 N\\n' | gridpin-map pin demo-map --datum NAD27");
 
     worldfile_options wf;

@@ -1,11 +1,12 @@
-// pin: coordinates read as CSV, written with the place on the paper map
-// where they lie: the distances from its South and East margins.
+// pin: coordinates read as CSV, GPX or GeoJSON, written with the place on
+// the paper map where they lie: the distances from its South and East margins.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "datum.h"
 #include "failure.h"
 #include "formats.h"
+#include "gpsinput.h"
 #include "inputfile.h"
 #include "mapgrid.h"
 #include "text.h"
@@ -52,6 +54,31 @@ char* format_tenths(char* p, double v) {
 // The tenths a distance shows as, as a double: exact for the distances
 // format_tenths writes in full, and no overflow for any.
 double shown_tenths(double v) { return std::round(v * 10); }
+
+// The points of GPX or GeoJSON, whose coordinates are WGS 84's: unmoved
+// without --datum, which the user is told. flush sends out the points held
+// for a batch, before a warning or an error about a later line.
+void pin_gps_input(const input_start& start, const input_file& in, const point_sink& add,
+                   const std::function<void()>& flush, bool moved) {
+    const char* kind = start.kind == input_kind::gpx ? "GPX" : "GeoJSON";
+    if (!moved)
+        warn(in.name, 1,
+             std::string(kind) + " holds WGS 84 coordinates, taken here unmoved as on the map's datum; --datum with "
+                                 "the map's datum moves them (--datum WGS84 when the map is on WGS 84)");
+    auto note = [&](long line, const std::string& warning) {
+        flush();
+        warn(in.name, line, warning);
+    };
+    try {
+        if (start.kind == input_kind::gpx)
+            read_gpx(start, in.fd, in.name, add);
+        else
+            read_geojson(start, in.fd, in.name, add, note);
+    } catch (const failure&) {
+        flush();
+        throw;
+    }
+}
 
 // Writes each point's distances; with a datum transform, after moving its
 // batch to the map's datum.
@@ -122,7 +149,8 @@ private:
                           "line " + std::to_string(line) + ": the distance from the " + (is_south ? "South" : "East") +
                               " margin, " + v + ", is too large to write; gridpin-map show checks the map");
         }
-        bool on = within(shown_tenths(south), height_tenths_) && within(shown_tenths(east), width_tenths_);
+        bool on = on_map(south, east);
+        if (!on) hint_other_hemisphere(name, longitude, latitude, line);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         q += on ? 6 : 7;
         out_.begin_record(2 * name.size() + sizeof figures);
@@ -130,6 +158,29 @@ private:
         out_.put(std::string_view(figures, static_cast<std::size_t>(q - figures)));
     }
     static bool within(double tenths, double edge) { return tenths >= 0 && tenths <= edge; }
+    bool on_map(double south, double east) const {
+        return within(shown_tenths(south), height_tenths_) && within(shown_tenths(east), width_tenths_);
+    }
+    // A longitude or latitude written without its sign or letter lands a
+    // point thousands of kilometres away: when the other hemisphere would
+    // put it on the map, the warning says which.
+    void hint_other_hemisphere(std::string_view name, double longitude, double latitude, long line) const {
+        for (int flip = 1; flip <= 3; ++flip) {
+            double lon = flip & 1 ? -longitude : longitude, lat = flip & 2 ? -latitude : latitude;
+            if ((lon == longitude && lat == latitude) ||
+                !on_map((lat * 3600 - m_.SLATT) / m_.RATLT, (-lon * 3600 - m_.ELONT) / m_.RATLO))
+                continue;
+            std::string which;
+            if (flip & 1) which = std::string("its longitude ") + (lon < 0 ? "West, not East" : "East, not West");
+            if (flip & 2)
+                which += std::string(which.empty() ? "its" : ", and its") + " latitude " +
+                         (lat < 0 ? "South, not North" : "North, not South");
+            warn(input_, line,
+                 "\"" + for_message(name) + "\" is off the map, but would be on it with " + which +
+                     ": a West longitude or South latitude is negative or has the letter W or S");
+            return;
+        }
+    }
 
     outbuf& out_;
     const mapdata& m_;
@@ -170,9 +221,18 @@ int run_pin(const pin_options& o, outbuf& out) {
         t = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::from_wgs84, &area);
     }
     input_file in(o.input);
-    csv_reader reader(in.fd, in.name);
-    if (out.interactive()) reader.flush_before_reading(out);
     pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);
+    if (out.interactive()) out.flush();
+    input_start start = read_input_start(in.fd, in.name);
+    if (start.kind != input_kind::csv) {
+        pin_gps_input(
+            start, in, [&](std::string_view name, double lon, double lat, long line) { writer.add(name, lon, lat, line); },
+            [&] { writer.flush(); }, t != nullptr);
+        writer.end();
+        return status_ok;
+    }
+    csv_reader reader(in.fd, in.name, start.head, start.at_end);
+    if (out.interactive()) reader.flush_before_reading(out);
 
     auto bad = [&](long line, const std::string& problem) {
         writer.flush();

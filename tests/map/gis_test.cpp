@@ -375,13 +375,18 @@ TEST_F(Gis, PinTakesEachDocumentedFormAlike) {
                    "marks,73\xc2\xb0" "3\xe2\x80\xb2" "45\xe2\x80\xb3W,43\xc2\xb0 3\xe2\x80\xb2 45\xe2\x80\xb3 N\n"
                    "colons,-73:03:45,43:03:45\n"
                    "fraction of a second,73 3 45.0 W,+43 3 45\n"
-                   "minutes,73 3.75 W,43:3.75\n");
+                   "minutes,73 3.75 W,43:3.75\n"
+                   "unquoted marks,73d3'45\"W,43d3'45\"N\n"
+                   "lower case,73 3 45 w,43 3 45 n\n"
+                   "letter first,W73 3 45,n 43 3 45\n"
+                   "as a receiver shows it,W073 03.750,N43 03.750\n"
+                   "letter first with marks,W73\xc2\xb0" "3\xe2\x80\xb2" "45\xe2\x80\xb3,N43d3'45\"\n");
     ASSERT_EQ(r.status, 0) << r.err;
     for (auto& row : rows(r.out)) {
         EXPECT_EQ(row[1], "275.0") << row[0];
         EXPECT_EQ(row[2], "200.0") << row[0];
     }
-    EXPECT_EQ(rows(r.out).size(), 7u);
+    EXPECT_EQ(rows(r.out).size(), 12u);
 }
 
 TEST_F(Gis, PinKeepsPointsOffTheMapAndMarksThem) {
@@ -407,6 +412,10 @@ TEST_F(Gis, PinRefusesEachMalformedLineNamingIt) {
         {"a,-73,43,x", "line 2: a stray comma"},
         {"a,73 3 45 N,43", "line 2: the longitude \"73 3 45 N\" is not one (the letter N is not one of a longitude's"},
         {"a,-73 3 45 W,43", "both a sign and a hemisphere letter"},
+        {"a,W-73 3 45,43", "both a sign and a hemisphere letter"},
+        {"a,W73 3 45 W,43", "line 2: the longitude \"W73 3 45 W\" is not one (two hemisphere letters"},
+        {"a,-73,e43", "line 2: the latitude \"e43\" is not one (the letter e is not one of a latitude's, N or S"},
+        {"a,x73,43", "no number where the degrees should be"},
         {"a,73 61 0 W,43", "the minutes are not below 60"},
         {"a,73 3 60 W,43", "the seconds are not below 60"},
         {"a,181 W,43", "beyond 180 degrees"},

@@ -91,7 +91,9 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A,1,1\npoint,2147483648,200\n", 1, "line 2: the distance from the South margin \"2147483648\"", {"A"}},
         {"A,1,1\n\"open quote,275,200\n", 1, "line 2: a quoted field without its closing quote", {"A"}},
         {"A,1,1\n\"quoted\"x,275,200\n", 1, "line 2: text after the closing quote", {"A"}},
-        {"A,1,1\nhalf\"quoted,275,200\n", 1, "line 2: a quote inside unquoted field 1", {"A"}},
+        // A quote inside an unquoted field is itself, as Python's csv and GDAL read it.
+        {"A,1,1\nhalf\"quoted,275,200\nx,2\"75,200\n", 1, "line 3: the distance from the South margin \"2\"75\"",
+         {"A", "\"half\"\"quoted\""}},
         {"A,1,1\nlone\rreturn,1,1\n", 1, "line 2: a carriage return that does not end the line", {"A"}},
         // Names that would drive a terminal, reorder what it shows or break XML
         {"A,1,1\nx\x01y,1,1\n", 1, "line 2: the name holds U+0001, a control character", {"A"}},

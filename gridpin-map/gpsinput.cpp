@@ -1,0 +1,63 @@
+#include "gpsinput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "csv.h"
+#include "failure.h"
+#include "inputfile.h"
+
+namespace gpmap {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The kind, once the head holds enough to tell; false while it may not.
+// GPX starts with an XML declaration, a comment or its root element; a
+// GeoJSON object with its first key. A CSV name may start with '<' or '{'
+// too, but hardly with these.
+bool tell(const std::string& head, bool at_end, input_kind& kind) {
+    std::size_t i = head.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+    if (head.size() < 3 && !at_end && std::string_view("\xef\xbb\xbf").starts_with(head)) return false;
+    while (i < head.size() && blank(head[i])) ++i;
+    kind = input_kind::csv;
+    if (i == head.size()) return at_end;
+    std::string_view rest = std::string_view(head).substr(i + 1);
+    if (head[i] == '<') {
+        for (std::string_view start : {"?xml", "gpx", "!--"}) {
+            if (rest.starts_with(start)) {
+                kind = input_kind::gpx;
+                return true;
+            }
+            if (!at_end && rest.size() < start.size() && start.starts_with(rest)) return false;
+        }
+        return true;
+    }
+    if (head[i] == '{') {
+        std::size_t j = 0;
+        while (j < rest.size() && blank(rest[j])) ++j;
+        if (j == rest.size()) return at_end;
+        if (rest[j] == '"' || rest[j] == '}') kind = input_kind::geojson;
+    }
+    return true;
+}
+
+}  // namespace
+
+input_start read_input_start(int fd, const std::string& name) {
+    input_start s;
+    char buf[65536];
+    // No more than the CSV reader takes as its first record.
+    while (!tell(s.head, s.at_end, s.kind) && s.head.size() < csv_reader::max_record) {
+        std::size_t room = std::min(sizeof buf, csv_reader::max_record - s.head.size());
+        ssize_t n = read_waiting(fd, buf, room);
+        if (n < 0) throw failure(status_bad_data, name, std::string("cannot read: ") + std::strerror(errno));
+        if (n == 0) s.at_end = true;
+        s.head.append(buf, static_cast<std::size_t>(n));
+    }
+    return s;
+}
+
+}  // namespace gpmap
