@@ -33,6 +33,9 @@ void add_format(CLI::App* cmd, std::string& name) {
         ->capture_default_str();
 }
 
+// --operation, wherever --datum is taken: one for the whole run.
+std::string operation_named;
+
 // what: what the datum does for this command.
 void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
     cmd->add_option("--datum", datum, "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): " + what)
@@ -46,6 +49,19 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
                 }
             },
             "DATUM"));
+    cmd->add_option("--operation", operation_named,
+                    "The datum operation to use (EPSG:code or a PROJ string), unless the map's sheet names one; "
+                    "gridpin-map show lists those PROJ has for the map")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                try {
+                    check_operation(text, false);
+                    return std::string();
+                } catch (const failure& f) {
+                    return std::string(f.what());
+                }
+            },
+            "OPERATION"));
 }
 
 // A number above zero, said in the option's own terms when it is not one;
@@ -328,6 +344,7 @@ int main(int argc, char** argv) {
     }
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world})
         if (sub->parsed() && !sub->remaining().empty()) return extras_error(*sub);
+    use_operation(operation_named);
 
     if ((locate->parsed() && lo.map == "-" && lo.input == "-") || (pin_cmd->parsed() && pin.map == "-" && pin.input == "-"))
         return usage_error(std::string(locate->parsed() ? "locate" : "pin") +
