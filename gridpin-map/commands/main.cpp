@@ -49,6 +49,10 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
                 }
             },
             "DATUM"));
+}
+
+// --operation, beside --datum on the commands that move coordinates.
+void add_operation(CLI::App* cmd) {
     cmd->add_option("--operation", operation_named,
                     "The datum operation to use (EPSG:code or a PROJ string), unless the map's sheet names one; "
                     "gridpin-map show lists those PROJ has for the map")
@@ -255,6 +259,7 @@ int main(int argc, char** argv) {
     add_output(locate, output, true);
     add_datum(locate, lo.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_operation(locate);
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
     locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
@@ -269,6 +274,7 @@ int main(int argc, char** argv) {
                   "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_operation(exp);
 
     pin_options pin;
     auto* pin_cmd = app.add_subcommand(
@@ -279,6 +285,7 @@ int main(int argc, char** argv) {
     add_output(pin_cmd, output, true);
     add_datum(pin_cmd, pin.datum,
               "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
+    add_operation(pin_cmd);
     pin_cmd->footer(
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
         "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
