@@ -232,15 +232,23 @@ int main(int argc, char** argv) {
     });
 
     make_options mk;
-    auto* make = app.add_subcommand("make", "Write a 118-byte map file from a map's boundaries and size.");
-    make->add_option("FILE", mk.file, "Map file to write")->required();
-    make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437")->required();
-    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds West")->expected(3)->required();
-    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds West")->expected(3)->required();
-    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds North")->expected(3)->required();
-    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds North")->expected(3)->required();
-    make->add_option("--width", mk.width, "Distance between the East and West margins")->required();
-    make->add_option("--height", mk.height, "Distance between the South and North margins")->required();
+    auto* make = app.add_subcommand(
+        "make", "Write a 118-byte map file, or a sheet (FILE ending in .sheet), from a map's boundaries and size.");
+    make->add_option("FILE", mk.file, "Map file to write; a name ending in .sheet writes a sheet")->required();
+    make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437 in a map file");
+    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
+    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
+    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
+    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
+    make->add_option("--width", mk.width, "Distance between the East and West margins");
+    make->add_option("--height", mk.height, "Distance between the South and North margins");
+    make->add_option("--datum", mk.datum, "A sheet's datum: NAD27, NAD83, WGS84 or EPSG:code");
+    make->add_option("--projection", mk.projection,
+                     "A sheet's projection: linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 or +proj=...");
+    make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
+    make->add_option("--from", mk.from,
+                     "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
+        ->type_name("MAP");
     make->add_flag("--force", mk.force, "Replace an existing file");
 
     std::string show_file;
@@ -352,6 +360,8 @@ int main(int argc, char** argv) {
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world})
         if (sub->parsed() && !sub->remaining().empty()) return extras_error(*sub);
     use_operation(operation_named);
+    for (const CLI::Option* opt : make->get_options())
+        if (opt->count() > 0) mk.given.push_back(opt->get_name());
 
     if ((locate->parsed() && lo.map == "-" && lo.input == "-") || (pin_cmd->parsed() && pin.map == "-" && pin.input == "-"))
         return usage_error(std::string(locate->parsed() ? "locate" : "pin") +

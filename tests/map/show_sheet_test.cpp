@@ -156,3 +156,83 @@ TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// make NAME.sheet in any hemisphere, read back by show; a record made from a
+// sheet is the record make writes from the same numbers, and a sheet made
+// from a record is its linear grid with no datum.
+TEST_F(ShowSheet, MakeWritesASheetAndTheRecordOfASheet) {
+    outcome m = gm({"make", "sydney.sheet", "--desc", "Sydney 1:50,000", "--west", "151", "0", "0", "E", "--east", "151",
+                    "15", "0", "e", "--south", "34", "0", "0", "S", "--north", "33", "45", "0", "S", "--width", "461.9",
+                    "--height", "554.6", "--datum", "EPSG:4283", "--projection", "utm:56", "--scale", "50000"});
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(read_file(dir / "sydney.sheet"),
+              "description = \"Sydney 1:50,000\"\nwest  = \"151 0 0 E\"\neast  = \"151 15 0 E\"\nsouth = \"34 0 0 S\"\n"
+              "north = \"33 45 0 S\"\nwidth  = 461.9\nheight = 554.6\ndatum = \"EPSG:4283\"\nprojection = \"utm:56\"\n"
+              "scale = 50000\n");
+    outcome shown = gm({"show", "sydney.sheet"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(line(shown.out, "Northern boundary:"), "Northern boundary: 33 degrees 45 minutes 0 seconds South. (-33.75)");
+    EXPECT_EQ(line(shown.out, "Paper scale:").rfind("Paper scale:       1:50001 along the South neat line, as the scale", 0),
+              0u)
+        << shown.out;
+    // The shipped example is the same sheet.
+    outcome example_shown = gm({"show", example("sydney-50k.sheet")});
+    EXPECT_EQ(example_shown.out, shown.out);
+
+    std::vector<std::string> numbers = {"--east", "72", "30", "0",  "--west",  "72", "37", "30",  "--north",
+                                        "44",     "15", "0",  "--south", "44", "7",  "30", "--width", "416", "--height", "578"};
+    std::vector<std::string> record = {"make", "made", "--desc", "Mill pond"}, as_sheet = {"make", "mill.sheet", "--desc",
+                                                                                             "Mill pond"};
+    record.insert(record.end(), numbers.begin(), numbers.end());
+    as_sheet.insert(as_sheet.end(), numbers.begin(), numbers.end());
+    as_sheet.insert(as_sheet.end(), {"--datum", "NAD27", "--projection", "polyconic"});
+    ASSERT_EQ(gm(record).status, 0);
+    ASSERT_EQ(gm(as_sheet).status, 0);
+    outcome from = gm({"make", "from-sheet", "--from", "mill.sheet"});
+    ASSERT_EQ(from.status, 0) << from.err;
+    EXPECT_EQ(read_file(dir / "from-sheet"), read_file(dir / "made"));
+    outcome back = gm({"make", "back.sheet", "--from", "made"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_file(dir / "back.sheet"),
+              "description = \"Mill pond\"\nwest  = \"72 37 30 W\"\neast  = \"72 30 0 W\"\nsouth = \"44 7 30 N\"\n"
+              "north = \"44 15 0 N\"\nwidth  = 416\nheight = 578\nprojection = \"linear\"\n");
+    outcome linear = gm({"show", "back.sheet"});
+    EXPECT_EQ(linear.status, 0) << linear.err;
+    EXPECT_NE(linear.out.find("\nProjection:        linear: "), std::string::npos) << linear.out;
+    EXPECT_NE(linear.out.find("\nDatum:             not known\n"), std::string::npos) << linear.out;
+}
+
+TEST_F(ShowSheet, MakeRefusesWhatItCannotWriteAndWritesNothing) {
+    std::vector<std::string> west = {"--west", "73", "7", "30", "--north", "43", "7", "30", "--south", "43", "0", "0",
+                                     "--width", "400", "--height", "550"};
+    struct refused {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    auto with = [&](std::vector<std::string> a) {
+        a.insert(a.end(), west.begin(), west.end());
+        return a;
+    };
+    for (const refused& c : std::vector<refused>{
+             {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "E"}), 2,
+              "--east: a boundary East of Greenwich or South of the equator is for a sheet only"},
+             {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "N"}), 2, "--east: \"N\" is not a hemisphere"},
+             {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "--datum", "NAD27"}), 2,
+              "--datum is for a sheet only"},
+             {with({"make", "out.sheet", "--east", "73", "0", "0", "--projection", "lcc:1"}), 2, "--projection"},
+             {with({"make", "out.sheet", "--east", "74", "0", "0"}), 2, "--east: the East boundary"},
+             {{"make", "out", "--from", "demo-map", "--desc", "x"}, 2, "--desc cannot go with --from"},
+             {{"make", "out", "--from", EXAMPLES "/sydney-50k.sheet"}, 1, "no map file for the console programs"}}) {
+        SCOPED_TRACE(c.says);
+        outcome r = gm(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(mapt::exists(dir / "out"));
+        EXPECT_FALSE(mapt::exists(dir / "out.sheet"));
+    }
+}
+
+}  // namespace
