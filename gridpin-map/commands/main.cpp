@@ -250,6 +250,12 @@ int main(int argc, char** argv) {
                      "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
         ->type_name("MAP");
     make->add_flag("--force", mk.force, "Replace an existing file");
+    make->footer(
+        "A FILE ending in .sheet is a sheet: any hemisphere (a fourth word E, W, N or S after a boundary), with\n"
+        "--datum, --projection and --scale. --from MAP writes FILE from another map instead: a western and\n"
+        "northern sheet as a map file, or a map file as a linear sheet.\n\n"
+        "Example: gridpin-map make sydney.sheet --east 151 15 0 E --west 151 0 0 E --north 33 45 0 S --south 34 0 0 S "
+        "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000");
 
     std::string show_file;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
