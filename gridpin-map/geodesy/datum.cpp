@@ -233,8 +233,9 @@ std::string missing_grids(PJ_CONTEXT* ctx, const PJ* op, std::vector<std::string
 
 // The operation a user named, longitude first, and whether it runs from
 // the map's datum to WGS 84 (PJ_FWD) or the other way. A PROJ string has no
-// systems to check and is taken as going to WGS 84.
-PJ* named_operation(PJ_CONTEXT* ctx, const datum& d, const std::string& named, bool from_sheet, PJ_DIRECTION& way,
+// systems to check and is taken as going to WGS 84. Without a datum, only
+// whether PROJ knows it and can run it.
+PJ* named_operation(PJ_CONTEXT* ctx, const datum* d, const std::string& named, bool from_sheet, PJ_DIRECTION& way,
                     bool& radians) {
     auto refuse = [&](const std::string& why) {
         throw failure(from_sheet ? status_bad_data : status_usage, from_sheet ? "operation" : "--operation",
@@ -259,11 +260,11 @@ PJ* named_operation(PJ_CONTEXT* ctx, const datum& d, const std::string& named, b
     }
     object src(proj_get_source_crs(ctx, raw.pj)), dst(proj_get_target_crs(ctx, raw.pj));
     way = PJ_FWD;
-    if (!src.pj || !dst.pj) {
+    if (!src.pj || !dst.pj || !d) {
         radians = proj_angular_input(raw.pj, PJ_FWD);
         return proj_clone(ctx, raw.pj);
     }
-    object mine(proj_create(ctx, d.crs.c_str())), w(proj_create(ctx, wgs84));
+    object mine(proj_create(ctx, d->crs.c_str())), w(proj_create(ctx, wgs84));
     auto same = [&](const PJ* a, const PJ* b) {
         return a && b && proj_is_equivalent_to_with_ctx(ctx, a, b, PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS);
     };
@@ -296,7 +297,7 @@ choice choose(PJ_CONTEXT* ctx, const datum& d, bool to_wgs84, const geo_area* ar
     std::string named = named_for(d);
     if (!named.empty()) {
         c.named = true;
-        c.one = named_operation(ctx, d, named, !d.operation.empty(), c.way, c.radians);
+        c.one = named_operation(ctx, &d, named, !d.operation.empty(), c.way, c.radians);
         if (!to_wgs84) c.way = c.way == PJ_FWD ? PJ_INV : PJ_FWD;
         return c;
     }
@@ -398,14 +399,8 @@ void check_operation(const std::string& named, bool from_sheet) {
     context c;
     PJ_DIRECTION way;
     bool radians = false;
-    // Any datum will do for what PROJ knows and can run; the systems are
-    // checked against the map's when it is read.
-    datum any{"EPSG:4326", "WGS84"};
-    try {
-        object op(named_operation(c.ctx, any, named, from_sheet, way, radians));
-    } catch (const failure& f) {
-        if (std::string(f.what()).find("not between") == std::string::npos) throw;
-    }
+    // The systems it joins are checked against the map's when the map is read.
+    object op(named_operation(c.ctx, nullptr, named, from_sheet, way, radians));
 }
 
 std::vector<candidate> datum_candidates(const datum& d, const geo_area& area) {
@@ -426,6 +421,19 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
         if (dir == direction::to_wgs84) to_system(&x, &y, 1);
     }
     choice ch = choose(ctx, d, dir == direction::to_wgs84, area, x, y);
+    if (ch.named && area) {
+        // A datum moves a point by metres, never by a degree: a string that
+        // does more works in other coordinates than longitude and latitude.
+        PJ_COORD at = run_once(ch.one, ch.way, ch.radians, x, y);
+        if (!(std::fabs(at.xy.x - x) < 1 && std::fabs(at.xy.y - y) < 1)) {
+            proj_destroy(ch.one);
+            bool from_sheet = !d.operation.empty();
+            throw failure(from_sheet ? status_bad_data : status_usage, from_sheet ? "operation" : "--operation",
+                          "\"" + named_for(d) +
+                              "\" does not move the map's centre to a longitude and latitude near it; it must take "
+                              "and give degrees");
+        }
+    }
     s_->pj = ch.all;
     s_->one = ch.one;
     s_->way = ch.way;

@@ -1034,6 +1034,16 @@ TEST_F(Gis, TheDatumOperationIsToldWithItsAreaAndCanBeNamed) {
     EXPECT_NEAR(std::stod(n[0][3]), lon, 2e-9);  // both rounded to nine decimals
     EXPECT_NEAR(std::stod(n[0][4]), lat, 2e-9);
 
+    // The same operation as a PROJ string in degrees gives the same point.
+    outcome as_string =
+        gm({"locate", "vermont", "--datum", "NAD27", "--exact", "--operation",
+            "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=clrk66 "
+            "+step +proj=helmert +x=-8 +y=160 +z=176 +step +inv +proj=cart +ellps=WGS84 "
+            "+step +proj=unitconvert +xy_in=rad +xy_out=deg"},
+           "c,289,208\n");
+    ASSERT_EQ(as_string.status, 0) << as_string.err;
+    EXPECT_EQ(as_string.out, named.out);
+
     struct refused {
         std::vector<std::string> args;
         const char* says;
@@ -1042,7 +1052,9 @@ TEST_F(Gis, TheDatumOperationIsToldWithItsAreaAndCanBeNamed) {
              {{"--operation", "EPSG:1"}, "--operation: \"EPSG:1\" is not an operation PROJ knows"},
              {{"--operation", "EPSG:8606"}, "--operation: \"EPSG:8606\" cannot run here: PROJ cannot find its grid "},
              {{"--operation", "EPSG:4267"}, "--operation: \"EPSG:4267\" is not an operation PROJ knows"},
-             {{"--datum", "NAD83", "--operation", "EPSG:1173"}, "not between NAD83 and WGS 84"}}) {
+             {{"--datum", "NAD83", "--operation", "EPSG:1173"}, "not between NAD83 and WGS 84"},
+             // A PROJ string must take and give degrees.
+             {{"--operation", "+proj=helmert +x=-8 +y=160 +z=176"}, "does not move the map's centre to a longitude"}}) {
         std::vector<std::string> args = {"locate", "vermont"};
         if (c.args[0] != "--datum") args.insert(args.end(), {"--datum", "NAD27"});
         args.insert(args.end(), c.args.begin(), c.args.end());
