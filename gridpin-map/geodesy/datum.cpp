@@ -424,8 +424,12 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     if (ch.named && area) {
         // A datum moves a point by metres, never by a degree: a string that
         // does more works in other coordinates than longitude and latitude.
+        // Compared in degrees from Greenwich, whatever the map's system counts in.
         PJ_COORD at = run_once(ch.one, ch.way, ch.radians, x, y);
-        if (!(std::fabs(at.xy.x - x) < 1 && std::fabs(at.xy.y - y) < 1)) {
+        bool to = dir == direction::to_wgs84;
+        double lon0 = to ? d.longitude_from(x) : x, lat0 = to ? d.latitude_from(y) : y;
+        double lon1 = to ? at.xy.x : d.longitude_from(at.xy.x), lat1 = to ? at.xy.y : d.latitude_from(at.xy.y);
+        if (!(std::fabs(lon1 - lon0) < 1 && std::fabs(lat1 - lat0) < 1)) {
             proj_destroy(ch.one);
             bool from_sheet = !d.operation.empty();
             throw failure(from_sheet ? status_bad_data : status_usage, from_sheet ? "operation" : "--operation",
@@ -441,11 +445,11 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     named_ = ch.named;
     if (s_->one) {
         if (area) tell(x, y, area);
-        // Every point of the map then gets that one operation: no seam where
+        // Every point of the map gets that one operation: no seam where
         // PROJ's choice would change, and no choice to make point by point,
-        // which costs more than the move itself.
-        // PROJ's arithmetic is most of the time a moved point takes; the
-        // other threads share a batch out with this one.
+        // which costs more than the move itself. PROJ's arithmetic is most
+        // of the time a moved point takes; the other threads share a batch
+        // out with this one.
         unsigned cpus = usable_cpus();
         for (unsigned i = 1; i < std::min(cpus, 4u); ++i) {
             s_->contexts.push_back(std::make_unique<context>());
