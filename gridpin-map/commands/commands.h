@@ -14,8 +14,13 @@ namespace gpmap {
 struct make_options {
     std::string file;
     std::string desc;
-    std::vector<std::string> east, west, north, south;  // degrees, minutes, seconds as typed
+    // Degrees, minutes, seconds as typed, and for a sheet a hemisphere E, W,
+    // N or S (without it, West and North).
+    std::vector<std::string> east, west, north, south;
     std::string width, height;
+    std::string datum, projection, scale;  // a sheet's only
+    std::string from;  // a sheet to write as a record, or a record as a sheet
+    std::vector<std::string> given;  // the options on the command line, "" values included
     bool force = false;
 };
 

@@ -33,6 +33,9 @@ void add_format(CLI::App* cmd, std::string& name) {
         ->capture_default_str();
 }
 
+// --operation, wherever --datum is taken: one for the whole run.
+std::string operation_named;
+
 // what: what the datum does for this command.
 void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
     cmd->add_option("--datum", datum, "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): " + what)
@@ -46,6 +49,23 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
                 }
             },
             "DATUM"));
+}
+
+// --operation, beside --datum on the commands that move coordinates.
+void add_operation(CLI::App* cmd) {
+    cmd->add_option("--operation", operation_named,
+                    "The datum operation to use (EPSG:code or a PROJ string), unless the map's sheet names one; "
+                    "gridpin-map show lists those PROJ has for the map")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                try {
+                    check_operation(text, false);
+                    return std::string();
+                } catch (const failure& f) {
+                    return std::string(f.what());
+                }
+            },
+            "OPERATION"));
 }
 
 // A number above zero, said in the option's own terms when it is not one;
@@ -212,16 +232,30 @@ int main(int argc, char** argv) {
     });
 
     make_options mk;
-    auto* make = app.add_subcommand("make", "Write a 118-byte map file from a map's boundaries and size.");
-    make->add_option("FILE", mk.file, "Map file to write")->required();
-    make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437")->required();
-    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds West")->expected(3)->required();
-    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds West")->expected(3)->required();
-    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds North")->expected(3)->required();
-    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds North")->expected(3)->required();
-    make->add_option("--width", mk.width, "Distance between the East and West margins")->required();
-    make->add_option("--height", mk.height, "Distance between the South and North margins")->required();
+    auto* make = app.add_subcommand(
+        "make", "Write a 118-byte map file, or a sheet (FILE ending in .sheet), from a map's boundaries and size.");
+    make->add_option("FILE", mk.file, "Map file to write; a name ending in .sheet writes a sheet")->required();
+    make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437 in a map file");
+    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
+    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
+    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
+    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
+    make->add_option("--width", mk.width, "Distance between the East and West margins");
+    make->add_option("--height", mk.height, "Distance between the South and North margins");
+    make->add_option("--datum", mk.datum, "A sheet's datum: NAD27, NAD83, WGS84 or EPSG:code");
+    make->add_option("--projection", mk.projection,
+                     "A sheet's projection: linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 or +proj=...");
+    make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
+    make->add_option("--from", mk.from,
+                     "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
+        ->type_name("MAP");
     make->add_flag("--force", mk.force, "Replace an existing file");
+    make->footer(
+        "A FILE ending in .sheet is a sheet: any hemisphere (a fourth word E, W, N or S after a boundary), with\n"
+        "--datum, --projection and --scale. --from MAP writes FILE from another map instead: a western and\n"
+        "northern sheet as a map file, or a map file as a linear sheet.\n\n"
+        "Example: gridpin-map make sydney.sheet --east 151 15 0 E --west 151 0 0 E --north 33 45 0 S --south 34 0 0 S "
+        "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000");
 
     std::string show_file;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
@@ -239,6 +273,7 @@ int main(int argc, char** argv) {
     add_output(locate, output, true);
     add_datum(locate, lo.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_operation(locate);
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
     locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
@@ -253,6 +288,7 @@ int main(int argc, char** argv) {
                   "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_operation(exp);
 
     pin_options pin;
     auto* pin_cmd = app.add_subcommand(
@@ -263,6 +299,7 @@ int main(int argc, char** argv) {
     add_output(pin_cmd, output, true);
     add_datum(pin_cmd, pin.datum,
               "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
+    add_operation(pin_cmd);
     pin_cmd->footer(
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
         "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
@@ -328,6 +365,9 @@ int main(int argc, char** argv) {
     }
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world})
         if (sub->parsed() && !sub->remaining().empty()) return extras_error(*sub);
+    use_operation(operation_named);
+    for (const CLI::Option* opt : make->get_options())
+        if (opt->count() > 0) mk.given.push_back(opt->get_name());
 
     if ((locate->parsed() && lo.map == "-" && lo.input == "-") || (pin_cmd->parsed() && pin.map == "-" && pin.input == "-"))
         return usage_error(std::string(locate->parsed() ? "locate" : "pin") +

@@ -1,7 +1,11 @@
 // make: a map file from its entries, with the derived fields exactly as
 // gridpin2's dms and calc store them.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <stdexcept>
 
 #include "arith.h"
@@ -9,8 +13,12 @@
 #include "commands.h"
 #include "entry.h"
 #include "failure.h"
+#include "mapfile.h"
 #include "mapshape.h"
+#include "paper.h"
 #include "maprecord.h"
+#include "sheet.h"
+#include "sheet_file.h"
 #include "text.h"
 
 namespace gpmap {
@@ -70,7 +78,7 @@ struct entries {
     void boundary(const char* what, const std::vector<std::string>& dms_text, float& D, float& M, float& S,
                   float& total) const {
         std::string name(what);
-        D = number((name + " degrees").c_str(), dms_text.at(0));
+        D = number((name + " degrees").c_str(), dms_text.at(0));  // a fourth word, W or N, is checked by the caller
         M = number((name + " minutes").c_str(), dms_text.at(1));
         S = number((name + " seconds").c_str(), dms_text.at(2));
         try {
@@ -82,6 +90,88 @@ struct entries {
     }
 };
 
+bool is_sheet_name(const std::string& file) { return file.size() > 6 && file.ends_with(".sheet"); }
+
+// The hemisphere a boundary's fourth word names, upper case; 0 without one.
+char hemisphere(const char* what, const std::vector<std::string>& words, const char* letters, const entries& in) {
+    if (words.size() < 4) return 0;
+    const std::string& h = words[3];
+    char c = h.size() == 1 ? static_cast<char>(h[0] >= 'a' && h[0] <= 'z' ? h[0] - 'a' + 'A' : h[0]) : 0;
+    if (!c || !std::strchr(letters, c))
+        in.bad(std::string(what) + ": \"" + for_message(h) + "\" is not a hemisphere: " + letters[0] + " or " +
+               letters[1]);
+    return c;
+}
+
+double decimal(const char* what, const std::string& text, const entries& in) {
+    if (!wholly_decimal(text)) in.bad(std::string(what) + ": \"" + for_message(text) + "\" is not a number");
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Signed decimal degrees of a sheet's boundary: West and South negative.
+double sheet_boundary(const char* what, const std::vector<std::string>& words, const char* letters,
+                      const entries& in) {
+    std::string name(what);
+    double d = decimal((name + " degrees").c_str(), words.at(0), in);
+    double m = decimal((name + " minutes").c_str(), words.at(1), in);
+    double s = decimal((name + " seconds").c_str(), words.at(2), in);
+    char h = hemisphere(what, words, letters, in);
+    double degrees = d + m / 60 + s / 3600;
+    bool negative = h ? h == 'W' || h == 'S' : std::strchr(letters, 'W') != nullptr;
+    return negative ? -degrees : degrees;
+}
+
+// Without --from, the boundaries and size are all needed; with it, none.
+void check_given(const make_options& o, const entries& in) {
+    struct given {
+        const char* option;
+        bool is;
+    };
+    auto on_line = [&](const char* name) { return std::find(o.given.begin(), o.given.end(), name) != o.given.end(); };
+    const given all[] = {{"--desc", on_line("--desc")},       {"--east", on_line("--east")},
+                         {"--west", on_line("--west")},       {"--north", on_line("--north")},
+                         {"--south", on_line("--south")},     {"--width", on_line("--width")},
+                         {"--height", on_line("--height")},   {"--datum", on_line("--datum")},
+                         {"--projection", on_line("--projection")}, {"--scale", on_line("--scale")}};
+    bool sheet = is_sheet_name(o.file);
+    for (std::size_t i = 0; i < std::size(all); ++i) {
+        const given& g = all[i];
+        if (!o.from.empty() && g.is)
+            in.bad(std::string(g.option) + " cannot go with --from, which takes everything from the map it names");
+        bool needed = i >= 1 && i <= 6;  // a sheet's description may be left out, as its datum and the rest
+        if (o.from.empty() && !g.is && (needed || (i == 0 && !sheet)))
+            in.bad(std::string(g.option) + " is required (or --from MAP)");
+        if (o.from.empty() && g.is && i >= 7 && !sheet)
+            in.bad(std::string(g.option) + " is for a sheet only: name the file NAME.sheet");
+    }
+}
+
+[[noreturn]] void sheet_refused(const sheet_error& e, const entries& in) {
+    // The sheet's keys are the options' names.
+    if (e.key.empty()) in.bad(e.what());
+    in.bad("--" + std::string(e.what()));
+}
+
+void write_text(const std::string& file, const std::string& text, bool force) {
+    write_whole_file(file, text.data(), text.size(), force);
+}
+
+// make NAME.sheet: the sheet the options describe.
+sheet sheet_of_options(const make_options& o, const entries& in) {
+    sheet s;
+    s.description = o.desc;
+    s.west = sheet_boundary("--west", o.west, "EW", in);
+    s.east = sheet_boundary("--east", o.east, "EW", in);
+    s.north = sheet_boundary("--north", o.north, "NS", in);
+    s.south = sheet_boundary("--south", o.south, "NS", in);
+    s.width = decimal("--width", o.width, in);
+    s.height = decimal("--height", o.height, in);
+    s.datum = o.datum;
+    if (!o.projection.empty()) s.projection = o.projection;
+    if (!o.scale.empty()) s.scale = decimal("--scale", o.scale, in);
+    return s;
+}
+
 }  // namespace
 
 int run_make(const make_options& o) {
@@ -90,6 +180,49 @@ int run_make(const make_options& o) {
     if (o.file == "-")
         throw failure(status_usage, "make",
                       "\"-\" would be standard output, but a map is written only to a file: name one");
+    check_given(o, in);
+    if (!o.from.empty()) {
+        loaded_map from = read_map_file(o.from);
+        if (is_sheet_name(o.file)) {
+            write_text(o.file, sheet_text(from.map_sheet), o.force);
+            return status_ok;
+        }
+        mapdata record;
+        try {
+            record = record_of_sheet(from.map_sheet);
+        } catch (const sheet_error& e) {
+            throw failure(status_bad_data, o.from,
+                          std::string("no map file for the console programs: ") + e.what() +
+                              "; they take western and northern maps only");
+        }
+        unsigned char bytes[map_record_size];
+        encode_map(record, bytes);
+        write_whole_file(o.file, bytes, sizeof bytes, o.force);
+        return status_ok;
+    }
+    if (is_sheet_name(o.file)) {
+        sheet s = sheet_of_options(o, in);
+        try {
+            check_sheet(s);
+            // A projection PROJ cannot draw the sheet's paper in is refused now, not when it is read.
+            if (s.projection != "linear") paper p(s);
+            // What the sheet's reader would refuse is refused before anything is written.
+            std::string text = sheet_text(s);
+            read_sheet(text, o.file);
+            write_text(o.file, text, o.force);
+        } catch (const sheet_error& e) {
+            sheet_refused(e, in);
+        }
+        return status_ok;
+    }
+    // A record holds West longitudes and North latitudes only.
+    for (auto [what, words, letters] : {std::tuple{"--east", &o.east, "WE"}, {"--west", &o.west, "WE"},
+                                        {"--north", &o.north, "NS"}, {"--south", &o.south, "NS"}}) {
+        char h = hemisphere(what, *words, letters, in);
+        if (h == 'E' || h == 'S')
+            in.bad(std::string(what) + ": a boundary East of Greenwich or South of the equator is for a sheet only: "
+                                       "name the file NAME.sheet");
+    }
     mapdata map{};
 
     std::string desc;

@@ -14,6 +14,7 @@
 #include "failure.h"
 #include "mapfile.h"
 #include "mapshape.h"
+#include "show_sheet.h"
 #include "maprecord.h"
 #include "text.h"
 
@@ -98,6 +99,7 @@ std::string description(const mapdata& m) {
 
 int run_show(const std::string& file, outbuf& out) {
     loaded_map lm = read_map_file(file);
+    if (lm.is_sheet) return show_sheet(lm.map_sheet, file == "-" ? "standard input" : file, out);
     const mapdata& m = lm.map;
     say(out, "Description: %s\n", description(m).c_str());
     auto boundary = [&](const char* name, float D, float M, float S, const char* hemisphere, float total) {

@@ -167,8 +167,10 @@ geo_area map_area(const mapdata& m, const std::string& map_file) {
 
 struct datum_transform::state {
     context c;
-    PJ* pj = nullptr;   // PROJ's choice for each point
+    PJ* pj = nullptr;   // PROJ's choice for each point; none for a named operation
     PJ* one = nullptr;  // the operation for the map's area, when there is one
+    PJ_DIRECTION way = PJ_FWD;  // the way one runs for this transform
+    bool radians = false;       // one is a PROJ string, which takes and gives radians
     // Copies of it for more threads, each in a context of its own: a PJ is
     // used by one thread at a time.
     std::vector<std::unique_ptr<context>> contexts;
@@ -183,8 +185,8 @@ struct datum_transform::state {
 
 namespace {
 
-void move(PJ* pj, double* x, double* y, std::size_t n) {
-    proj_trans_generic(pj, PJ_FWD, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
+void move(PJ* pj, PJ_DIRECTION way, double* x, double* y, std::size_t n) {
+    proj_trans_generic(pj, way, x, sizeof(double), n, y, sizeof(double), n, nullptr, 0, 0, nullptr, 0, 0);
 }
 
 // The processors this process may run on, which a container or taskset may
@@ -200,11 +202,107 @@ constexpr std::size_t share_from = 4096;
 
 }  // namespace
 
-datum_transform::datum_transform(const datum& d, direction dir, const geo_area* area)
-    : d_(d), dir_(dir), s_(new state) {
-    PJ_CONTEXT* ctx = s_->c.ctx;
-    const char* from = dir == direction::to_wgs84 ? d.crs.c_str() : wgs84;
-    const char* to = dir == direction::to_wgs84 ? wgs84 : d.crs.c_str();
+namespace {
+
+std::string& operation_option() {
+    static std::string named;
+    return named;
+}
+
+std::string crs_name(const PJ* crs) {
+    const char* n = crs ? proj_get_name(crs) : nullptr;
+    return n ? n : "an unnamed system";
+}
+
+std::string missing_grids(PJ_CONTEXT* ctx, const PJ* op, std::vector<std::string>* names) {
+    std::string list;
+    int grids = proj_coordoperation_get_grid_used_count(ctx, op);
+    for (int i = 0; i < grids; ++i) {
+        const char *short_name = nullptr, *full = nullptr, *package = nullptr, *url = nullptr;
+        int direct = 0, open = 0, available = 0;
+        if (!proj_coordoperation_get_grid_used(ctx, op, i, &short_name, &full, &package, &url, &direct, &open,
+                                               &available) ||
+            available)
+            continue;
+        std::string g = short_name ? short_name : "an unnamed grid";
+        if (names) names->push_back(g);
+        list += (list.empty() ? "" : ", ") + g;
+    }
+    return list;
+}
+
+// The operation a user named, longitude first, and whether it runs from
+// the map's datum to WGS 84 (PJ_FWD) or the other way. A PROJ string has no
+// systems to check and is taken as going to WGS 84. Without a datum, only
+// whether PROJ knows it and can run it.
+PJ* named_operation(PJ_CONTEXT* ctx, const datum* d, const std::string& named, bool from_sheet, PJ_DIRECTION& way,
+                    bool& radians) {
+    auto refuse = [&](const std::string& why) {
+        throw failure(from_sheet ? status_bad_data : status_usage, from_sheet ? "operation" : "--operation",
+                      "\"" + named + "\" " + why + "; gridpin-map show lists the operations for the map's area");
+    };
+    // AUTHORITY:code names an operation in PROJ's database; anything else is
+    // what proj_create takes, a PROJ string above all.
+    std::size_t colon = named.find(':');
+    bool coded = named.compare(0, 6, "+proj=") != 0 && colon != std::string::npos && colon > 0 &&
+                 named.find_first_not_of("0123456789", colon + 1) == std::string::npos && colon + 1 < named.size();
+    object raw(coded ? proj_create_from_database(ctx, named.substr(0, colon).c_str(), named.substr(colon + 1).c_str(),
+                                                 PJ_CATEGORY_COORDINATE_OPERATION, 0, nullptr)
+                     : proj_create(ctx, named.c_str()));
+    if (!raw.pj) refuse("is not an operation PROJ knows");
+    PJ_TYPE t = proj_get_type(raw.pj);
+    if (t != PJ_TYPE_TRANSFORMATION && t != PJ_TYPE_CONCATENATED_OPERATION && t != PJ_TYPE_CONVERSION &&
+        t != PJ_TYPE_OTHER_COORDINATE_OPERATION)
+        refuse("is not a coordinate operation");
+    if (!proj_coordoperation_is_instantiable(ctx, raw.pj)) {
+        std::string grids = missing_grids(ctx, raw.pj, nullptr);
+        refuse(grids.empty() ? std::string("cannot run here") : "cannot run here: PROJ cannot find its grid " + grids);
+    }
+    object src(proj_get_source_crs(ctx, raw.pj)), dst(proj_get_target_crs(ctx, raw.pj));
+    way = PJ_FWD;
+    if (!src.pj || !dst.pj || !d) {
+        radians = proj_angular_input(raw.pj, PJ_FWD);
+        return proj_clone(ctx, raw.pj);
+    }
+    object mine(proj_create(ctx, d->crs.c_str())), w(proj_create(ctx, wgs84));
+    auto same = [&](const PJ* a, const PJ* b) {
+        return a && b && proj_is_equivalent_to_with_ctx(ctx, a, b, PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS);
+    };
+    if (same(src.pj, w.pj) && same(dst.pj, mine.pj))
+        way = PJ_INV;
+    else if (!(same(src.pj, mine.pj) && same(dst.pj, w.pj)))
+        refuse("goes from " + crs_name(src.pj) + " to " + crs_name(dst.pj) + ", not between " + crs_name(mine.pj) +
+               " and WGS 84");
+    PJ* n = proj_normalize_for_visualization(ctx, raw.pj);
+    if (!n) refuse("has axes PROJ cannot order: " + proj_error(ctx));
+    return n;
+}
+
+std::string named_for(const datum& d) { return d.operation.empty() ? operation_option() : d.operation; }
+
+// The operation the map's points get between d and WGS 84, in the way of
+// dir, longitude first: a named one, else PROJ's choice at the area's
+// centre (the centre in the map's system). all: PROJ's choice for each
+// point, kept for the points the one operation cannot take.
+struct choice {
+    PJ* one = nullptr;
+    PJ* all = nullptr;
+    PJ_DIRECTION way = PJ_FWD;
+    bool radians = false;
+    bool named = false;
+};
+
+choice choose(PJ_CONTEXT* ctx, const datum& d, bool to_wgs84, const geo_area* area, double x, double y) {
+    choice c;
+    std::string named = named_for(d);
+    if (!named.empty()) {
+        c.named = true;
+        c.one = named_operation(ctx, &d, named, !d.operation.empty(), c.way, c.radians);
+        if (!to_wgs84) c.way = c.way == PJ_FWD ? PJ_INV : PJ_FWD;
+        return c;
+    }
+    const char* from = to_wgs84 ? d.crs.c_str() : wgs84;
+    const char* to = to_wgs84 ? wgs84 : d.crs.c_str();
     PJ_AREA* pa = nullptr;
     if (area) {
         pa = proj_area_create();
@@ -216,22 +314,144 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
         throw failure(status_bad_data, "--datum", "PROJ finds no way from " + std::string(from) + " to " + to + ": " +
                                                       proj_error(ctx));
     // Longitude first, whatever order the coordinate systems name their axes in.
-    s_->pj = proj_normalize_for_visualization(ctx, raw);
+    c.all = proj_normalize_for_visualization(ctx, raw);
     proj_destroy(raw);
-    if (!s_->pj) throw failure(status_bad_data, "--datum", "PROJ cannot order the axes: " + proj_error(ctx));
-
+    if (!c.all) throw failure(status_bad_data, "--datum", "PROJ cannot order the axes: " + proj_error(ctx));
     if (area) {
-        double x = (area->west + area->east) / 2, y = (area->south + area->north) / 2;
+        proj_trans(c.all, PJ_FWD, proj_coord(x, y, 0, 0));
+        c.one = proj_trans_get_last_used_operation(c.all);
+    }
+    return c;
+}
+
+PJ_COORD run_once(PJ* op, PJ_DIRECTION way, bool radians, double x, double y) {
+    PJ_COORD at = radians ? proj_coord(proj_torad(x), proj_torad(y), 0, 0) : proj_coord(x, y, 0, 0);
+    PJ_COORD r = proj_trans(op, way, at);
+    if (radians) r.xy.x = proj_todeg(r.xy.x), r.xy.y = proj_todeg(r.xy.y);
+    return r;
+}
+
+std::string accuracy_text(double accuracy) {
+    char acc[64];
+    if (accuracy >= 0)
+        std::snprintf(acc, sizeof acc, "accuracy %g m", accuracy);
+    else
+        std::snprintf(acc, sizeof acc, "accuracy unknown");
+    return acc;
+}
+
+// The candidates for the area, measured at its centre against used, which
+// runs from the map's datum to WGS 84 in the way given.
+std::vector<candidate> list_candidates(PJ_CONTEXT* ctx, const datum& d, const geo_area& a, PJ* used, PJ_DIRECTION way,
+                                       bool radians) {
+    std::vector<candidate> out;
+    object src(proj_create(ctx, d.crs.c_str())), dst(proj_create(ctx, wgs84));
+    if (!src.pj || !dst.pj) return out;
+    PJ_OPERATION_FACTORY_CONTEXT* fc = proj_create_operation_factory_context(ctx, nullptr);
+    if (!fc) return out;
+    proj_operation_factory_context_set_area_of_interest(ctx, fc, a.west, a.south, a.east, a.north);
+    proj_operation_factory_context_set_spatial_criterion(ctx, fc, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+    proj_operation_factory_context_set_grid_availability_use(ctx, fc, PROJ_GRID_AVAILABILITY_USED_FOR_SORTING);
+    PJ_OBJ_LIST* list = proj_create_operations(ctx, src.pj, dst.pj, fc);
+    proj_operation_factory_context_destroy(fc);
+    if (!list) return out;
+    double x = d.longitude_in((a.west + a.east) / 2), y = d.latitude_in((a.south + a.north) / 2);
+    PJ_COORD here = run_once(used, way, radians, x, y);
+    object earth(proj_create(ctx, "+proj=longlat +ellps=WGS84"));
+    auto distance = [&](PJ_COORD p) {
+        if (p.xy.x == HUGE_VAL || !std::isfinite(p.xy.x) || here.xy.x == HUGE_VAL || !earth.pj) return -1.0;
+        return proj_lp_dist(earth.pj, proj_coord(proj_torad(here.xy.x), proj_torad(here.xy.y), 0, 0),
+                            proj_coord(proj_torad(p.xy.x), proj_torad(p.xy.y), 0, 0));
+    };
+    std::string used_name = operation_name(ctx, used);
+    bool found = false;
+    for (int i = 0, n = proj_list_get_count(list); i < n; ++i) {
+        object op(proj_list_get(ctx, list, i));
+        if (!op.pj) continue;
+        candidate c;
+        const char* auth = proj_get_id_auth_name(op.pj, 0);
+        const char* code = proj_get_id_code(op.pj, 0);
+        if (auth && code) c.code = std::string(auth) + ":" + code;
+        c.name = operation_name(ctx, op.pj);
+        c.accuracy = proj_coordoperation_get_accuracy(ctx, op.pj);
+        const char* area_name = nullptr;
+        double w, s, e, nn;
+        if (proj_get_area_of_use(ctx, op.pj, &w, &s, &e, &nn, &area_name) && area_name) c.area = area_name;
+        missing_grids(ctx, op.pj, &c.missing);
+        c.runs = proj_coordoperation_is_instantiable(ctx, op.pj) && c.missing.empty();
+        if (c.runs) {
+            object lonlat(proj_normalize_for_visualization(ctx, op.pj));
+            if (lonlat.pj) c.distance = distance(proj_trans(lonlat.pj, PJ_FWD, proj_coord(x, y, 0, 0)));
+        }
+        c.used = !found && c.runs && c.name == used_name && c.distance >= 0 && c.distance < 1e-3;
+        found = found || c.used;
+        out.push_back(std::move(c));
+    }
+    proj_list_destroy(list);
+    return out;
+}
+
+}  // namespace
+
+void use_operation(const std::string& named) { operation_option() = named; }
+
+void check_operation(const std::string& named, bool from_sheet) {
+    context c;
+    PJ_DIRECTION way;
+    bool radians = false;
+    // The systems it joins are checked against the map's when the map is read.
+    object op(named_operation(c.ctx, nullptr, named, from_sheet, way, radians));
+}
+
+std::vector<candidate> datum_candidates(const datum& d, const geo_area& area) {
+    context c;
+    double x = d.longitude_in((area.west + area.east) / 2), y = d.latitude_in((area.south + area.north) / 2);
+    choice ch = choose(c.ctx, d, true, &area, x, y);
+    object one(ch.one), all(ch.all);
+    if (!one.pj) return {};
+    return list_candidates(c.ctx, d, area, one.pj, ch.way, ch.radians);
+}
+
+datum_transform::datum_transform(const datum& d, direction dir, const geo_area* area)
+    : d_(d), dir_(dir), s_(new state) {
+    PJ_CONTEXT* ctx = s_->c.ctx;
+    double x = 0, y = 0;
+    if (area) {
+        x = (area->west + area->east) / 2, y = (area->south + area->north) / 2;
         if (dir == direction::to_wgs84) to_system(&x, &y, 1);
-        tell(x, y);
-        // Every point of the map then gets that one operation: no seam where
+    }
+    choice ch = choose(ctx, d, dir == direction::to_wgs84, area, x, y);
+    if (ch.named && area) {
+        // A datum moves a point by metres, never by a degree: a string that
+        // does more works in other coordinates than longitude and latitude.
+        // Compared in degrees from Greenwich, whatever the map's system counts in.
+        PJ_COORD at = run_once(ch.one, ch.way, ch.radians, x, y);
+        bool to = dir == direction::to_wgs84;
+        double lon0 = to ? d.longitude_from(x) : x, lat0 = to ? d.latitude_from(y) : y;
+        double lon1 = to ? at.xy.x : d.longitude_from(at.xy.x), lat1 = to ? at.xy.y : d.latitude_from(at.xy.y);
+        if (!(std::fabs(lon1 - lon0) < 1 && std::fabs(lat1 - lat0) < 1)) {
+            proj_destroy(ch.one);
+            bool from_sheet = !d.operation.empty();
+            throw failure(from_sheet ? status_bad_data : status_usage, from_sheet ? "operation" : "--operation",
+                          "\"" + named_for(d) +
+                              "\" does not move the map's centre to a longitude and latitude near it; it must take "
+                              "and give degrees");
+        }
+    }
+    s_->pj = ch.all;
+    s_->one = ch.one;
+    s_->way = ch.way;
+    s_->radians = ch.radians;
+    named_ = ch.named;
+    if (s_->one) {
+        if (area) tell(x, y, area);
+        // Every point of the map gets that one operation: no seam where
         // PROJ's choice would change, and no choice to make point by point,
-        // which costs more than the move itself.
-        s_->one = proj_trans_get_last_used_operation(s_->pj);
-        // PROJ's arithmetic is most of the time a moved point takes; the
-        // other threads share a batch out with this one.
+        // which costs more than the move itself. PROJ's arithmetic is most
+        // of the time a moved point takes; the other threads share a batch
+        // out with this one.
         unsigned cpus = usable_cpus();
-        for (unsigned i = 1; s_->one && i < std::min(cpus, 4u); ++i) {
+        for (unsigned i = 1; i < std::min(cpus, 4u); ++i) {
             s_->contexts.push_back(std::make_unique<context>());
             PJ* c = proj_clone(s_->contexts.back()->ctx, s_->one);
             if (!c) break;
@@ -253,44 +473,70 @@ void datum_transform::from_system(double* longitude, double* latitude, std::size
 
 // The operation used at the area's centre is the one the map's points get;
 // without an area, the one the first point gets. The point is in the
-// coordinates PROJ takes.
-void datum_transform::tell(double longitude, double latitude) {
+// coordinates PROJ takes. PROJ's own choice is told with its area of use and
+// the others that would put the map elsewhere, since its choice goes by
+// boxes and can be another country's.
+void datum_transform::tell(double longitude, double latitude, const geo_area* area) {
     told_ = true;
     PJ_CONTEXT* ctx = s_->c.ctx;
-    proj_trans(s_->pj, PJ_FWD, proj_coord(longitude, latitude, 0, 0));
-    object used(proj_trans_get_last_used_operation(s_->pj));
-    const PJ* op = used.pj ? used.pj : s_->pj;
-    std::string name = operation_name(ctx, op);
-    double accuracy = proj_coordoperation_get_accuracy(ctx, op);
-    char acc[64];
-    if (accuracy >= 0)
-        std::snprintf(acc, sizeof acc, "accuracy %g m", accuracy);
-    else
-        std::snprintf(acc, sizeof acc, "accuracy unknown");
-    std::fprintf(stderr, "gridpin-map: %s, %s\n", name.c_str(), acc);
+    object last(nullptr);
+    const PJ* op = s_->one;
+    if (!op) {
+        proj_trans(s_->pj, PJ_FWD, proj_coord(longitude, latitude, 0, 0));
+        last.pj = proj_trans_get_last_used_operation(s_->pj);
+        op = last.pj ? last.pj : s_->pj;
+    }
+    std::string line = "gridpin-map: " + operation_name(ctx, op) + ", " +
+                       accuracy_text(proj_coordoperation_get_accuracy(ctx, op));
+    if (!named_ && area) {
+        const char* area_name = nullptr;
+        double w, s, e, n;
+        if (proj_get_area_of_use(ctx, op, &w, &s, &e, &n, &area_name) && area_name) line += std::string(", for ") + area_name;
+        // Measured from the map's datum to WGS 84, whichever way this one runs.
+        PJ_DIRECTION to_wgs84 = dir_ == direction::to_wgs84 ? s_->way : (s_->way == PJ_FWD ? PJ_INV : PJ_FWD);
+        int others = 0;
+        double most = 0;
+        for (const candidate& c : list_candidates(ctx, d_, *area, s_->one, to_wgs84, s_->radians))
+            if (!c.used && c.runs && c.distance > 1) ++others, most = std::max(most, c.distance);
+        if (others > 0) {
+            char b[256];
+            std::snprintf(b, sizeof b,
+                          "; %d other operation%s for this area put%s the map's centre up to %.1f m away "
+                          "(gridpin-map show lists them; choose one with operation in the sheet or --operation)",
+                          others, others == 1 ? "" : "s", others == 1 ? "s" : "", most);
+            line += b;
+        }
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 datum_transform::~datum_transform() = default;
 
 void datum_transform::apply(double* longitude, double* latitude, std::size_t n) {
     if (dir_ == direction::to_wgs84) to_system(longitude, latitude, n);
-    if (!told_ && n > 0) tell(longitude[0], latitude[0]);
+    if (!told_ && n > 0) tell(longitude[0], latitude[0], nullptr);
     auto failed = [&](std::size_t i) { return longitude[i] == HUGE_VAL || latitude[i] == HUGE_VAL; };
     if (s_->one) {
         s_->x.assign(longitude, longitude + n);
         s_->y.assign(latitude, latitude + n);
+        if (s_->radians)
+            for (std::size_t i = 0; i < n; ++i) longitude[i] = proj_torad(longitude[i]), latitude[i] = proj_torad(latitude[i]);
         std::size_t parts = n >= share_from ? s_->copies.size() + 1 : 1;
         std::size_t part = (n + parts - 1) / parts;
         std::vector<std::future<void>> others;
         for (std::size_t k = 1; k < parts && k * part < n; ++k) {
             std::size_t at = k * part, count = std::min(part, n - at);
-            others.push_back(std::async(std::launch::async, move, s_->copies[k - 1], longitude + at, latitude + at, count));
+            others.push_back(std::async(std::launch::async, move, s_->copies[k - 1], s_->way, longitude + at,
+                                        latitude + at, count));
         }
-        move(s_->one, longitude, latitude, std::min(part, n));
+        move(s_->one, s_->way, longitude, latitude, std::min(part, n));
         for (auto& f : others) f.get();
+        if (s_->radians)
+            for (std::size_t i = 0; i < n; ++i)
+                if (!failed(i)) longitude[i] = proj_todeg(longitude[i]), latitude[i] = proj_todeg(latitude[i]);
         // A point the operation cannot take (off its grid, far off the map)
         // gets the one PROJ finds for it.
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; s_->pj && i < n; ++i)
             if (failed(i)) {
                 PJ_COORD c = proj_trans(s_->pj, PJ_FWD, proj_coord(s_->x[i], s_->y[i], 0, 0));
                 longitude[i] = c.xy.x, latitude[i] = c.xy.y;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mapdata.h"
 
@@ -20,6 +21,9 @@ struct datum {
     std::string given;
     double unit = 1;      // degrees in the system's angular unit
     double meridian = 0;  // its prime meridian, degrees East of Greenwich
+    // The operation to WGS 84 the map's sheet names (EPSG:code or a PROJ
+    // string); empty: --operation's, else PROJ's choice.
+    std::string operation = {};
 
     bool in_degrees_from_greenwich() const { return unit == 1 && meridian == 0; }
     double longitude_in(double degrees) const { return (degrees - meridian) / unit; }
@@ -37,6 +41,12 @@ datum datum_named(std::string_view text);
 // keeps in its own side files.
 std::string datum_wkt(const datum& d, bool esri);
 
+// --operation: the datum operation for every map whose sheet names none.
+// Throws failure (status 2, naming it) for one PROJ does not know or cannot
+// run here.
+void use_operation(const std::string& named);
+void check_operation(const std::string& named, bool from_sheet);
+
 // Degrees, longitude East positive: the area PROJ chooses its operation for.
 struct geo_area {
     double west, south, east, north;
@@ -45,6 +55,23 @@ struct geo_area {
 // The area between a map's four boundaries. Throws failure (status 1) when
 // they are not degrees on the globe.
 geo_area map_area(const mapdata& m, const std::string& map_file);
+
+// One of the operations PROJ lists between a datum and WGS 84 for an area.
+struct candidate {
+    std::string code;  // "EPSG:1181"; empty for one PROJ builds without a code
+    std::string name;
+    double accuracy = -1;  // metres; below 0: not known
+    std::string area;      // its area of use, in PROJ's words
+    bool runs = false;     // every grid it needs is installed
+    std::vector<std::string> missing;  // the grid files it needs and PROJ cannot find
+    double distance = -1;  // metres from the operation used, at the area's centre; below 0: cannot run there
+    bool used = false;     // the one the map's points get
+};
+
+// Every candidate PROJ lists for the area, in its order (most accurate
+// first, those it cannot run last), measured against the one the map's
+// points get: the map's own operation, --operation, else PROJ's choice.
+std::vector<candidate> datum_candidates(const datum& d, const geo_area& area);
 
 // Longitude and latitude, in degrees from Greenwich, from one datum to the
 // other by the operation PROJ finds best for the area (without one, PROJ's
@@ -63,7 +90,7 @@ public:
     void apply(double* longitude, double* latitude, std::size_t n);
 
 private:
-    void tell(double longitude, double latitude);
+    void tell(double longitude, double latitude, const geo_area* area);
     // Between degrees from Greenwich and the map's system, on the side of
     // the move where the map's system is.
     void to_system(double* longitude, double* latitude, std::size_t n) const;
@@ -73,6 +100,7 @@ private:
     struct state;
     std::unique_ptr<state> s_;
     bool told_ = false;
+    bool named_ = false;  // the operation was named, not chosen by PROJ
 };
 
 }  // namespace gpmap

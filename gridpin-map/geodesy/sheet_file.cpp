@@ -93,6 +93,8 @@ std::string number(double v) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, v);
         if (std::strtod(buf, nullptr) == v) break;
     }
+    // A whole scale is 50000, not 5e+04.
+    if (std::strchr(buf, 'e') && v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", v);
     return buf;
 }
 

@@ -92,7 +92,11 @@ TEST_F(Gis, LocateOnNad27AgreesWithCs2csAndTruncatesAfterTheMove) {
 
     outcome exact = gm({"locate", "demo-map", "--datum", "NAD27", "--exact"}, points_csv());
     ASSERT_EQ(exact.status, 0) << exact.err;
-    EXPECT_EQ(exact.err, "gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m\n");
+    // PROJ's choice is told with its area of use and how far the others put the map.
+    EXPECT_EQ(exact.err.rfind("gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m, for United States (USA) - CONUS onshore - ", 0), 0)
+        << exact.err;
+    EXPECT_NE(exact.err.find("Vermont;"), std::string::npos) << exact.err;
+    EXPECT_EQ(std::count(exact.err.begin(), exact.err.end(), '\n'), 1) << exact.err;
     outcome truncated = gm({"locate", "demo-map", "--datum", "NAD27"}, points_csv());
     ASSERT_EQ(truncated.status, 0) << truncated.err;
     auto e = rows(exact.out), t = rows(truncated.out);
@@ -988,3 +992,75 @@ TEST_F(Gis, SystemsInGradsOrFromAnotherMeridianAreConverted) {
 }
 
 }  // namespace
+
+// A NAD27 quadrangle in Vermont: PROJ's choice goes by boxes of areas of use
+// and picks eastern Canada's operation, which the user is told, with the
+// ones that put the map elsewhere; the United States' one, named, gives what
+// PROJ's own cct gives for it.
+TEST_F(Gis, TheDatumOperationIsToldWithItsAreaAndCanBeNamed) {
+    outcome m = gm({"make", "vermont", "--desc", "Mill pond", "--east", "72", "30", "0", "--west", "72", "37", "30",
+                    "--north", "44", "15", "0", "--south", "44", "7", "30", "--width", "416", "--height", "578"});
+    ASSERT_EQ(m.status, 0) << m.err;
+    outcome plain = gm({"locate", "vermont", "--exact"}, "c,289,208\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    auto p = rows(plain.out);
+    ASSERT_EQ(p.size(), 1u);
+
+    outcome chosen = gm({"locate", "vermont", "--datum", "NAD27"}, "c,289,208\n");
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.err.rfind("gridpin-map: NAD27 to WGS 84 (12), accuracy 9 m, for Canada - onshore - New Brunswick; ", 0),
+              0) << chosen.err;
+    EXPECT_NE(chosen.err.find("other operations for this area put the map's centre up to 18."), std::string::npos)
+        << chosen.err;
+    EXPECT_NE(chosen.err.find("gridpin-map show lists them; choose one with operation in the sheet or --operation"),
+              std::string::npos) << chosen.err;
+
+    outcome named = gm({"locate", "vermont", "--datum", "NAD27", "--operation", "EPSG:1173", "--exact"}, "c,289,208\n");
+    ASSERT_EQ(named.status, 0) << named.err;
+    // Named: only the operation, no choice to explain.
+    EXPECT_EQ(named.err, "gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m\n");
+    outcome pipeline = mapt::run(dir.path, {"/usr/bin/projinfo", "urn:ogc:def:coordinateOperation:EPSG::1173", "-o",
+                                            "PROJ", "-q", "--single-line"});
+    ASSERT_EQ(pipeline.status, 0) << pipeline.err;
+    std::vector<std::string> cct = {"/usr/bin/cct", "-d", "9"};
+    for (const std::string& w : split(pipeline.out, ' '))
+        if (!w.empty() && w != "\n") cct.push_back(w.back() == '\n' ? w.substr(0, w.size() - 1) : w);
+    outcome ref = mapt::run(dir.path, cct, p[0][4] + " " + p[0][3] + " 0 0\n");
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    double lat, lon;
+    ASSERT_EQ(std::sscanf(ref.out.c_str(), "%lf %lf", &lat, &lon), 2) << ref.out;
+    auto n = rows(named.out);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_NEAR(std::stod(n[0][3]), lon, 2e-9);  // both rounded to nine decimals
+    EXPECT_NEAR(std::stod(n[0][4]), lat, 2e-9);
+
+    // The same operation as a PROJ string in degrees gives the same point.
+    outcome as_string =
+        gm({"locate", "vermont", "--datum", "NAD27", "--exact", "--operation",
+            "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart +ellps=clrk66 "
+            "+step +proj=helmert +x=-8 +y=160 +z=176 +step +inv +proj=cart +ellps=WGS84 "
+            "+step +proj=unitconvert +xy_in=rad +xy_out=deg"},
+           "c,289,208\n");
+    ASSERT_EQ(as_string.status, 0) << as_string.err;
+    EXPECT_EQ(as_string.out, named.out);
+
+    struct refused {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const refused& c : std::vector<refused>{
+             {{"--operation", "EPSG:1"}, "--operation: \"EPSG:1\" is not an operation PROJ knows"},
+             {{"--operation", "EPSG:8606"}, "--operation: \"EPSG:8606\" cannot run here: PROJ cannot find its grid "},
+             {{"--operation", "EPSG:4267"}, "--operation: \"EPSG:4267\" is not an operation PROJ knows"},
+             {{"--datum", "NAD83", "--operation", "EPSG:1173"}, "not between NAD83 and WGS 84"},
+             // A PROJ string must take and give degrees.
+             {{"--operation", "+proj=helmert +x=-8 +y=160 +z=176"}, "does not move the map's centre to a longitude"}}) {
+        std::vector<std::string> args = {"locate", "vermont"};
+        if (c.args[0] != "--datum") args.insert(args.end(), {"--datum", "NAD27"});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        outcome r = gm(args, "c,289,208\n");
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.says;
+    }
+}

@@ -235,8 +235,9 @@ TEST_F(Input, PointsOffTheMapAreWarnedOfOnceEachOrRefusedWhenStrict) {
 TEST_F(Input, NoWarningIsGivenForALineAfterTheOneThatStoppedTheRun) {
     outcome r = gm({"locate", "demo-map", "--datum", "NAD27"}, "near,1,1\nfar,99999999,1\nb,9999,9999\nc,1,1\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m\n"
+    std::size_t first = r.err.find('\n') + 1;
+    EXPECT_EQ(r.err.rfind("gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m, for ", 0), 0) << r.err;
+    EXPECT_EQ(r.err.substr(first),
               "gridpin-map: standard input: line 2: warning: \"far\" at 99999999 from the South margin, 1 from the East "
               "margin, is off the map (400 wide, 550 high)\n"
               "gridpin-map: --datum: PROJ cannot move the point of line 2 to WGS 84\n");

@@ -1,0 +1,125 @@
+// show of a sheet: what it says, what PROJ makes of it, and whether the
+// console programs' linear grid serves it.
+#include "show_sheet.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "datum.h"
+#include "failure.h"
+#include "linear_error.h"
+#include "paper.h"
+#include "position_text.h"
+#include "projection.h"
+
+namespace gpmap {
+
+namespace {
+
+// What a ruler reads to: an error below it is one the user cannot see.
+constexpr double ruler_mm = 0.5;
+
+std::string printed(const char* fmt, double a, double b = 0, double c = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c);
+    return buf;
+}
+
+std::string boundary(const std::string& words, double degrees) {
+    return words + " (" + printed("%.9g", degrees) + ")";
+}
+
+// The scale the paper has along one neat line against the nominal one.
+std::string scale_text(const char* line, double denominator, const sheet& s) {
+    std::string t = printed("1:%.0f along the ", denominator) + line;
+    if (s.scale) {
+        // A copy that has shrunk has its neat line shorter than the scale draws it.
+        double shrunk = (1 - *s.scale / denominator) * 100;
+        if (std::fabs(shrunk) < 0.005)
+            t += ", as the scale";
+        else
+            t += printed(", %.2f %% ", std::fabs(shrunk)) + (shrunk > 0 ? "smaller" : "larger") + " than the scale";
+    }
+    return t;
+}
+
+void put_operations(const sheet& s, std::string& out) {
+    datum d = datum_named(s.datum);
+    d.operation = s.operation;
+    geo_area area{s.west, s.south, s.east, s.north};
+    std::vector<candidate> list = datum_candidates(d, area);
+    const candidate* used = nullptr;
+    for (const candidate& c : list)
+        if (c.used) used = &c;
+    if (used)
+        out += ("Operation:         " + used->code + " " + used->name + ", " +
+                (used->accuracy >= 0 ? printed("accuracy %g m", used->accuracy) : "accuracy unknown") + ", " +
+                (s.operation.empty() ? "PROJ's choice for the sheet's area; operation in the sheet or --operation names another\n"
+                                     : "named by the sheet's operation\n"));
+    else if (!s.operation.empty())
+        out += ("Operation:         " + s.operation + ", named by the sheet's operation\n");
+    if (list.empty()) return;
+    out += ("Candidates:        PROJ's operations to WGS 84 for the sheet's area, most accurate first:\n");
+    for (const candidate& c : list) {
+        std::string line = "  " + (c.code.empty() ? std::string("(no code)") : c.code) + " " + c.name + ", " +
+                           (c.accuracy >= 0 ? printed("accuracy %g m", c.accuracy) : "accuracy unknown");
+        if (c.used)
+            line += ", used";
+        else if (c.distance >= 0)
+            line += printed(", %.1f m from the one used at the sheet's centre", c.distance);
+        else if (!c.runs)
+            line += ", cannot run here: " + [&] {
+                std::string g;
+                for (const std::string& n : c.missing) g += (g.empty() ? "" : ", ") + n;
+                return c.missing.size() == 1 ? "its grid " + g + " is not installed"
+                                             : "its grids " + g + " are not installed";
+            }();
+        else
+            line += ", cannot move the sheet's centre";
+        if (!c.runs && used && c.accuracy >= 0 && (used->accuracy < 0 || c.accuracy < used->accuracy))
+            line += " (more accurate than the one used: install the grid to use it)";
+        line += "; for " + c.area + "\n";
+        out += (line);
+    }
+}
+
+}  // namespace
+
+int show_sheet(const sheet& s, const std::string& file, outbuf& whole) {
+    // Said whole or not at all: a sheet that fails half way is not described.
+    std::string out;
+    try {
+        out += ("Description:       " + s.description + "\n");
+        out += ("Western boundary:  " + boundary(longitude_text(s.west), s.west) + "\n");
+        out += ("Eastern boundary:  " + boundary(longitude_text(s.east), s.east) + "\n");
+        out += ("Northern boundary: " + boundary(latitude_text(s.north), s.north) + "\n");
+        out += ("Southern boundary: " + boundary(latitude_text(s.south), s.south) + "\n");
+        out += (printed("Size:              %.6g mm wide along the South neat line, %.6g mm high along the East one\n",
+                        s.width, s.height));
+        out += ("Datum:             " + datum_text(s) + "\n");
+        if (s.projection == "linear") {
+            out += ("Projection:        linear: the console programs' grid between the boundaries, exactly\n");
+        } else {
+            out += ("Projection:        " + s.projection + ": " + projection_definition(s) + "\n");
+            paper p(s);
+            const paper_frame& f = p.frame();
+            out += ("Paper scale:       " + scale_text("South neat line", 1000 / f.sx, s) + "; " +
+                    scale_text("East neat line", 1000 / f.sy, s) + "\n");
+            linear_error e = linear_grid_error(s);
+            out += (printed("Linear grid:       off by up to %.2f mm on the paper, %.1f m on the ground", e.mm, e.metres) +
+                    printed(", at %.1f mm from the South margin and %.1f mm from the East margin; ", e.at.south,
+                            e.at.east) +
+                    (e.mm <= ruler_mm ? "within what a ruler reads, so the console programs serve this sheet\n"
+                                      : "more than a ruler's 0.5 mm, so the console programs misplace points on it\n"));
+        }
+        if (!s.datum.empty()) put_operations(s, out);
+    } catch (const sheet_error& e) {
+        throw failure(status_bad_data, file, std::string("sheet: ") + e.what());
+    }
+    whole.put(out);
+    whole.flush();
+    return status_ok;
+}
+
+}  // namespace gpmap

@@ -1,0 +1,238 @@
+// show of a sheet: the example sheets described, the paper's scale and the
+// linear grid's error checked against PROJ's own projection of the corners,
+// and the datum operations PROJ lists for the sheet's area.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using mapt::outcome;
+using mapt::read_file;
+using mapt::write_file;
+
+class ShowSheet : public mapt::on_example_map {
+protected:
+    std::string example(const std::string& name) { return std::string(EXAMPLES) + "/" + name; }
+    // The line of show's output that starts with label.
+    static std::string line(const std::string& text, const std::string& label) {
+        std::size_t at = text.find("\n" + label);
+        if (at == std::string::npos) return "";
+        return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    }
+    // PROJ's proj on "lon lat" lines: the plane's x and y.
+    std::vector<std::pair<double, double>> project(const std::vector<std::string>& def, const std::string& in) {
+        std::vector<std::string> argv = {"/usr/bin/proj", "-f", "%.9f"};
+        argv.insert(argv.end(), def.begin(), def.end());
+        outcome r = mapt::run(dir.path, argv, in);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::pair<double, double>> xy;
+        double x, y;
+        for (const char* p = r.out.c_str(); std::sscanf(p, "%lf %lf", &x, &y) == 2; p = std::strchr(p, '\n') + 1) {
+            xy.emplace_back(x, y);
+            if (!std::strchr(p, '\n')) break;
+        }
+        return xy;
+    }
+};
+
+// Every shipped sheet is described, in its own hemispheres.
+TEST_F(ShowSheet, DescribesEachExampleSheet) {
+    struct shipped {
+        const char* file;
+        const char* west;
+        const char* south;
+        const char* projection;
+        const char* datum;
+    };
+    for (const shipped& c : std::vector<shipped>{
+             {"mill-pond.sheet", "72 degrees 37 minutes 30 seconds West. (-72.625)",
+              "44 degrees 7 minutes 30 seconds North. (44.125)",
+              "polyconic: +proj=poly +lat_0=0 +lon_0=-72.5625 +x_0=0 +y_0=0 +ellps=clrk66", "NAD27"},
+             {"champlain-250k.sheet", "74 degrees 0 minutes 0 seconds West. (-74)",
+              "44 degrees 0 minutes 0 seconds North. (44)", "utm: +proj=utm +zone=18 +ellps=GRS80", "NAD83"},
+             {"sydney-50k.sheet", "151 degrees 0 minutes 0 seconds East. (151)",
+              "34 degrees 0 minutes 0 seconds South. (-34)", "utm:56: +proj=utm +zone=56 +south ", "EPSG:4283"}}) {
+        SCOPED_TRACE(c.file);
+        outcome r = gm({"show", example(c.file)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(line(r.out, "Western boundary:"), std::string("Western boundary:  ") + c.west);
+        EXPECT_EQ(line(r.out, "Southern boundary:"), std::string("Southern boundary: ") + c.south);
+        EXPECT_EQ(line(r.out, "Projection:").rfind(std::string("Projection:        ") + c.projection, 0), 0u) << r.out;
+        EXPECT_EQ(line(r.out, "Datum:"), std::string("Datum:             ") + c.datum);
+        // Each is a sheet the console programs' grid misplaces points on.
+        EXPECT_NE(line(r.out, "Linear grid:").find("more than a ruler's 0.5 mm"), std::string::npos) << r.out;
+        EXPECT_NE(line(r.out, "Operation:"), "") << r.out;
+    }
+}
+
+// On a polyconic quadrangle the North neat line is shorter than the South
+// one; the linear grid puts the North-West corner where the South line's
+// length says, which is off by the difference. PROJ gives both lengths.
+TEST_F(ShowSheet, ScaleAndLinearGridErrorAgreeWithPROJ) {
+    auto xy = project({"+proj=poly", "+lon_0=-72.5625", "+ellps=clrk66"},
+                      "-72.5 44.125\n-72.625 44.125\n-72.5 44.25\n-72.625 44.25\n");
+    ASSERT_EQ(xy.size(), 4u);
+    auto chord = [&](int a, int b) { return std::hypot(xy[a].first - xy[b].first, xy[a].second - xy[b].second); };
+    double south = chord(0, 1), north = chord(2, 3);
+    double width = 416.4;
+    outcome r = gm({"show", example("mill-pond.sheet")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    double denominator, shrunk, mm, metres;
+    ASSERT_EQ(std::sscanf(line(r.out, "Paper scale:").c_str(),
+                          "Paper scale:       1:%lf along the South neat line, %lf %% smaller", &denominator, &shrunk),
+              2)
+        << r.out;
+    EXPECT_NEAR(denominator, south * 1000 / width, 0.5);
+    EXPECT_NEAR(shrunk, (1 - 24000 / (south * 1000 / width)) * 100, 0.005);
+    ASSERT_EQ(std::sscanf(line(r.out, "Linear grid:").c_str(), "Linear grid:       off by up to %lf mm on the paper, %lf m",
+                          &mm, &metres),
+              2)
+        << r.out;
+    EXPECT_NEAR(mm, width * (1 - north / south), 0.01);
+    EXPECT_NEAR(metres, (south - north) * (north / south), 0.3);
+    EXPECT_NE(line(r.out, "Linear grid:").find("at 578.7 mm from the South margin and 416.4 mm from the East margin"),
+              std::string::npos)
+        << r.out;
+}
+
+// The Vermont quadrangle: PROJ picks eastern Canada's operation by its box;
+// show lists it beside the United States' ones, how far each puts the
+// sheet's centre, and the grids the more accurate ones lack.
+TEST_F(ShowSheet, ListsTheDatumOperationsForTheSheetsArea) {
+    std::string text = read_file(example("mill-pond.sheet"));
+    text = text.substr(0, text.find("operation = "));
+    write_file(dir / "chosen.sheet", text);
+    outcome r = gm({"show", "chosen.sheet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line(r.out, "Operation:"),
+              "Operation:         EPSG:1181 NAD27 to WGS 84 (12), accuracy 9 m, PROJ's choice for the sheet's area; "
+              "operation in the sheet or --operation names another");
+    EXPECT_EQ(line(r.out, "  EPSG:1181").rfind("  EPSG:1181 NAD27 to WGS 84 (12), accuracy 9 m, used; for Canada - onshore", 0),
+              0u)
+        << r.out;
+    EXPECT_EQ(line(r.out, "  EPSG:1173").rfind("  EPSG:1173 NAD27 to WGS 84 (4), accuracy 10 m, 18.6 m from the one used", 0),
+              0u)
+        << r.out;
+    EXPECT_NE(line(r.out, "  EPSG:8606").find("accuracy 1.5 m, cannot run here: its grids us_noaa_conus.tif, "
+                                              "us_noaa_nehpgn.tif are not installed (more accurate than the one used"),
+              std::string::npos)
+        << r.out;
+
+    // Named, the United States' is the one used and Canada's is 18.6 m off.
+    r = gm({"show", example("mill-pond.sheet")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line(r.out, "Operation:"),
+              "Operation:         EPSG:1173 NAD27 to WGS 84 (4), accuracy 10 m, named by the sheet's operation");
+    EXPECT_NE(line(r.out, "  EPSG:1181").find("accuracy 9 m, 18.6 m from the one used"), std::string::npos) << r.out;
+    EXPECT_NE(line(r.out, "  EPSG:1173").find("used; for United States"), std::string::npos) << r.out;
+}
+
+// A sheet PROJ cannot use is refused with the key, status 1, and nothing on
+// standard output.
+TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
+    std::string base = "west = -72.625\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 416\nheight = 578\n";
+    struct bad {
+        const char* text;
+        const char* says;
+    };
+    for (const bad& c : std::vector<bad>{
+             {"datum = \"NAD27\"\noperation = \"EPSG:1\"\n", "operation: \"EPSG:1\" is not an operation PROJ knows"},
+             {"datum = \"NAD27\"\noperation = \"EPSG:8606\"\n", "operation: \"EPSG:8606\" cannot run here"},
+             {"datum = \"NAD83\"\noperation = \"EPSG:1173\"\n", "operation: \"EPSG:1173\" goes from NAD27 to WGS 84"},
+             {"projection = \"+proj=nosuch\"\n", "projection"}}) {
+        SCOPED_TRACE(c.text);
+        write_file(dir / "bad.sheet", base + c.text);
+        outcome r = gm({"show", "bad.sheet"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// make NAME.sheet in any hemisphere, read back by show; a record made from a
+// sheet is the record make writes from the same numbers, and a sheet made
+// from a record is its linear grid with no datum.
+TEST_F(ShowSheet, MakeWritesASheetAndTheRecordOfASheet) {
+    outcome m = gm({"make", "sydney.sheet", "--desc", "Sydney 1:50,000", "--west", "151", "0", "0", "E", "--east", "151",
+                    "15", "0", "e", "--south", "34", "0", "0", "S", "--north", "33", "45", "0", "S", "--width", "461.9",
+                    "--height", "554.6", "--datum", "EPSG:4283", "--projection", "utm:56", "--scale", "50000"});
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(read_file(dir / "sydney.sheet"),
+              "description = \"Sydney 1:50,000\"\nwest  = \"151 0 0 E\"\neast  = \"151 15 0 E\"\nsouth = \"34 0 0 S\"\n"
+              "north = \"33 45 0 S\"\nwidth  = 461.9\nheight = 554.6\ndatum = \"EPSG:4283\"\nprojection = \"utm:56\"\n"
+              "scale = 50000\n");
+    outcome shown = gm({"show", "sydney.sheet"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(line(shown.out, "Northern boundary:"), "Northern boundary: 33 degrees 45 minutes 0 seconds South. (-33.75)");
+    EXPECT_EQ(line(shown.out, "Paper scale:").rfind("Paper scale:       1:50001 along the South neat line, as the scale", 0),
+              0u)
+        << shown.out;
+    // The shipped example is the same sheet.
+    outcome example_shown = gm({"show", example("sydney-50k.sheet")});
+    EXPECT_EQ(example_shown.out, shown.out);
+
+    std::vector<std::string> numbers = {"--east", "72", "30", "0",  "--west",  "72", "37", "30",  "--north",
+                                        "44",     "15", "0",  "--south", "44", "7",  "30", "--width", "416", "--height", "578"};
+    std::vector<std::string> record = {"make", "made", "--desc", "Mill pond"}, as_sheet = {"make", "mill.sheet", "--desc",
+                                                                                             "Mill pond"};
+    record.insert(record.end(), numbers.begin(), numbers.end());
+    as_sheet.insert(as_sheet.end(), numbers.begin(), numbers.end());
+    as_sheet.insert(as_sheet.end(), {"--datum", "NAD27", "--projection", "polyconic"});
+    ASSERT_EQ(gm(record).status, 0);
+    ASSERT_EQ(gm(as_sheet).status, 0);
+    outcome from = gm({"make", "from-sheet", "--from", "mill.sheet"});
+    ASSERT_EQ(from.status, 0) << from.err;
+    EXPECT_EQ(read_file(dir / "from-sheet"), read_file(dir / "made"));
+    outcome back = gm({"make", "back.sheet", "--from", "made"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_file(dir / "back.sheet"),
+              "description = \"Mill pond\"\nwest  = \"72 37 30 W\"\neast  = \"72 30 0 W\"\nsouth = \"44 7 30 N\"\n"
+              "north = \"44 15 0 N\"\nwidth  = 416\nheight = 578\nprojection = \"linear\"\n");
+    outcome linear = gm({"show", "back.sheet"});
+    EXPECT_EQ(linear.status, 0) << linear.err;
+    EXPECT_NE(linear.out.find("\nProjection:        linear: "), std::string::npos) << linear.out;
+    EXPECT_NE(linear.out.find("\nDatum:             not known\n"), std::string::npos) << linear.out;
+}
+
+TEST_F(ShowSheet, MakeRefusesWhatItCannotWriteAndWritesNothing) {
+    std::vector<std::string> west = {"--west", "73", "7", "30", "--north", "43", "7", "30", "--south", "43", "0", "0",
+                                     "--width", "400", "--height", "550"};
+    struct refused {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    auto with = [&](std::vector<std::string> a) {
+        a.insert(a.end(), west.begin(), west.end());
+        return a;
+    };
+    for (const refused& c : std::vector<refused>{
+             {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "E"}), 2,
+              "--east: a boundary East of Greenwich or South of the equator is for a sheet only"},
+             {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "N"}), 2, "--east: \"N\" is not a hemisphere"},
+             {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "--datum", "NAD27"}), 2,
+              "--datum is for a sheet only"},
+             {with({"make", "out.sheet", "--east", "73", "0", "0", "--projection", "lcc:1"}), 2, "--projection"},
+             {with({"make", "out.sheet", "--east", "74", "0", "0"}), 2, "--east: the East boundary"},
+             {{"make", "out", "--from", "demo-map", "--desc", "x"}, 2, "--desc cannot go with --from"},
+             {{"make", "out", "--from", EXAMPLES "/sydney-50k.sheet"}, 1, "no map file for the console programs"}}) {
+        SCOPED_TRACE(c.says);
+        outcome r = gm(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(mapt::exists(dir / "out"));
+        EXPECT_FALSE(mapt::exists(dir / "out.sheet"));
+    }
+}
+
+}  // namespace
