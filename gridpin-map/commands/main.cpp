@@ -35,9 +35,12 @@ void add_format(CLI::App* cmd, std::string& name) {
 
 // what: what the datum does for this command.
 void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
-    cmd->add_option("--datum", datum, "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): " + what)
+    cmd->add_option("--datum", datum,
+                    "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code), over a sheet's own; "
+                    "map keeps the map's own coordinates: " + what)
         ->check(CLI::Validator(
             [](std::string& text) {
+                if (text == "map") return std::string();
                 try {
                     datum_named(text);
                     return std::string();

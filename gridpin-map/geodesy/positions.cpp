@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "failure.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -27,7 +28,7 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
                                  const geo_area* area, bool interactive, const std::string& input)
-    : writer_(out, f, dated), input_(input), exact_(o.exact) {
+    : writer_(out, f, dated, o.hemispheres), input_(input), exact_(o.exact) {
     if (o.datum.empty()) return;
     transform_ = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::to_wgs84, area);
     batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive ? 1 : batch_points, batch_text,
@@ -35,6 +36,19 @@ position_writer::position_writer(outbuf& out, format f, bool dated, const positi
 }
 
 position_writer::~position_writer() = default;
+
+std::string datum_for(const std::string& option, const std::string& sheet_datum) {
+    if (option == "map") return "";
+    return option.empty() ? sheet_datum : option;
+}
+
+void warn_unknown_datum(format f, const std::string& map_file) {
+    if (f == format::csv) return;
+    std::string line = "gridpin-map: " + shown(map_file) +
+                       ": warning: the map's datum is not known, so its coordinates are written as if on WGS 84, "
+                       "which GeoJSON, GPX and KML mean; name it with --datum, or with datum in the map's sheet\n";
+    std::fputs(line.c_str(), stderr);
+}
 
 void position_writer::begin() { writer_.begin(); }
 

@@ -18,7 +18,16 @@ namespace gpmap {
 struct position_options {
     std::string datum;   // empty: the map's own datum, nothing moved
     bool exact = false;  // decimal degrees of the position, not of the truncated second
+    bool hemispheres = false;  // result lines name East and South: a sheet's, not a record's
 };
+
+// The datum a command's points are on: --datum's (none for "map", the map's
+// own coordinates kept), else the sheet's; empty: not moved.
+std::string datum_for(const std::string& option, const std::string& sheet_datum);
+
+// GeoJSON, GPX and KML mean WGS 84: when the map's datum is not known, the
+// user is told once that the coordinates are written as if on it.
+void warn_unknown_datum(format f, const std::string& map_file);
 
 class position_writer {
 public:

@@ -48,7 +48,10 @@ struct axis_text {
 
 class axis_cache {
 public:
-    axis_cache(std::string_view label, bool negate);
+    // other: the label of a negative total (East of Greenwich, South of the
+    // equator), written without its signs; empty: the programs' own
+    // negative figures under the one label.
+    axis_cache(std::string_view label, std::string_view other, bool negate);
     const axis_text& get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
     // The text of a total with the programs' own degrees, minutes and seconds:
     // found by the total alone, and split only when it is new.
@@ -63,7 +66,7 @@ private:
     void fill(axis_text& t, std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
 
     static constexpr std::size_t slots = 4096;
-    std::string_view label_;
+    std::string_view label_, other_;
     bool negate_;
     std::unique_ptr<axis_text[]> slot_;
 };
@@ -74,8 +77,10 @@ void csv_field(outbuf& out, std::string_view s);
 
 class point_writer {
 public:
-    // A dated writer carries each point's date as well.
-    point_writer(outbuf& out, format f, bool dated);
+    // A dated writer carries each point's date as well. hemispheres: the
+    // result lines name East and South for negative totals, as a sheet in any
+    // hemisphere needs; a record's are the programs' own, West and North.
+    point_writer(outbuf& out, format f, bool dated, bool hemispheres = false);
     void begin();
     void row(const point_row& p);
     void end();

@@ -98,12 +98,6 @@ loaded_map map_of(const std::string& bytes, std::size_t length, const std::strin
                                       "description, and it is no sheet: ") + e.what());
         throw failure(status_bad_data, name, std::string("sheet: ") + e.what());
     }
-    // Until every command places points by the sheet's own projection, only
-    // the linear grid is read from a sheet: another would be read wrong.
-    if (m.map_sheet.projection != "linear")
-        throw failure(status_bad_data, name,
-                      "sheet: projection: only \"linear\" sheets are read by this version; \"" +
-                          shown(m.map_sheet.projection) + "\" is not");
     m.is_sheet = true;
     return m;
 }
