@@ -54,6 +54,11 @@ public:
     // stops after the last good record.
     void flush();
 
+    // From the next row on, points are moved from this datum (empty: not
+    // moved): export's maps each have their own. The points held so far go
+    // out first.
+    void use_datum(const std::string& datum, const geo_area* area);
+
     // Whether row's position is used at all: without it a caller may pass 0.
     bool wants_position() const { return exact_ || transform_; }
 
@@ -71,6 +76,10 @@ private:
     point_writer writer_;
     const std::string& input_;
     bool exact_;
+    bool interactive_;
+    std::string datum_;
+    bool has_area_ = false;
+    geo_area area_{};
     std::unique_ptr<datum_transform> transform_;
     std::unique_ptr<moved_batches<held>> batches_;
 };
