@@ -134,6 +134,8 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
         *d = total / 3600, *m = total % 3600 / 60, *sec = total % 60;
     row.longitude = q.lon;
     row.latitude = q.lat;
+    row.zero_east = q.lon > 0;
+    row.zero_south = q.lat < 0;
 }
 
 }  // namespace
@@ -235,7 +237,7 @@ int run_locate(const locate_options& o, outbuf& out) {
         }
         // The position before the programs truncate it to the second.
         double west = 0, north = 0;
-        if (writer.wants_position()) {
+        if (writer.wants_position() || lm.is_sheet) {
             double e = whole ? p.HOMW : static_cast<double>(east.units) / static_cast<double>(east.scale);
             double s = whole ? p.HOMH : static_cast<double>(south.units) / static_cast<double>(south.scale);
             west = e * m.RATLO + m.ELONT;
@@ -258,6 +260,8 @@ int run_locate(const locate_options& o, outbuf& out) {
         row.plain_name = r.plain_first;
         row.west_total = p.HOMW;
         row.north_total = p.HOMH;
+        row.zero_east = west < 0;
+        row.zero_south = north < 0;
         writer.row(row, west, north, r.line, warning);
     }
     writer.end();

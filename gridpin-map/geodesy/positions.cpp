@@ -106,6 +106,8 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;
+        r.zero_east = x > 0;
+        r.zero_south = y < 0;
         write(r, x, y, h.line);
     }
 }

@@ -95,6 +95,16 @@ const axis_text& axis_cache::get(std::int64_t total, std::int64_t d, std::int64_
     return t;
 }
 
+const axis_text& axis_cache::other_zero() {
+    if (!other_zero_.filled) {
+        fill(other_zero_, 0, 0, 0, 0);
+        if (!other_.empty())
+            other_zero_.line_size = static_cast<std::uint8_t>(format_dms(other_zero_.line, 0, 0, 0, other_) - other_zero_.line);
+        other_zero_.from_total = false;
+    }
+    return other_zero_;
+}
+
 const axis_text& axis_cache::fill_from_total(axis_text& t, std::int64_t total) {
     std::int16_t rest, d, m, s;
     split_total(static_cast<std::int32_t>(total), rest, d, m, s);
