@@ -4,7 +4,9 @@
 // the sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -203,6 +205,66 @@ TEST_F(SheetCommands, ExportTakesTheSheetBesideTheMapForItsDatumAndProjection) {
     write_file(dir / "poly.sheet", demo_sheet("polyconic", ""));
     EXPECT_EQ(positions(projected.out, true), positions(gm({"locate", "poly.sheet"}, points).out, false));
     EXPECT_NE(positions(projected.out, true), positions(plain.out, true));
+}
+
+// A scan of a projected sheet covers the box, square to the South corners'
+// chord, that just takes in the neat lines: GDAL must put each neat-line
+// corner's pixel on the corner's projected coordinates.
+TEST_F(SheetCommands, AScanOfAProjectedSheetLiesInItsProjectionByGdal) {
+    struct where {
+        const series& z;
+        place at;
+    };
+    const where cases[] = {{all_series[5], {45, true, false}}, {all_series[2], {30, false, true}}};
+    const int w = 1200, h = 900;
+    outcome made = mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize", std::to_string(w),
+                                        std::to_string(h), "scan.png"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const where& c : cases) {
+        std::string def, label;
+        gpmap::sheet s = sheet_at(c.z, c.at, def, label);
+        SCOPED_TRACE(label);
+        truth t(def);
+        draw_paper(t, s, c.z);
+        write_file(dir / "s.sheet", gpmap::sheet_text(s));
+        outcome r = gm({"worldfile", "s.sheet", "--image", "scan.png", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "scan.pgw\nscan.prj\nscan.png.aux.xml\n");
+
+        // The box of the neat lines on the paper, X West from the SE corner.
+        double west_x = -INFINITY, east_x = INFINITY, south_y = INFINITY, north_y = -INFINITY;
+        for (int i = 0; i <= 400; ++i) {
+            double f = i / 400.0, lon = s.west + f * (s.east - s.west), lat = s.south + f * (s.north - s.south);
+            for (xy p : {t.on_paper(lon, s.south), t.on_paper(lon, s.north), t.on_paper(s.west, lat),
+                         t.on_paper(s.east, lat)})
+                west_x = std::max(west_x, p.x), east_x = std::min(east_x, p.x), south_y = std::min(south_y, p.y),
+                north_y = std::max(north_y, p.y);
+        }
+        const double across = (west_x - east_x) / w, up = (north_y - south_y) / h;
+        std::string pixels;
+        std::vector<xy> want;
+        char b[100];
+        for (auto [lon, lat] : {std::pair{s.west, s.north}, std::pair{s.east, s.north}, std::pair{s.west, s.south},
+                                std::pair{s.east, s.south}}) {
+            xy p = t.on_paper(lon, lat);
+            std::snprintf(b, sizeof b, "%.6f %.6f\n", (west_x - p.x) / across, (north_y - p.y) / up);
+            pixels += b;
+            want.push_back(t.plane(lon, lat));
+        }
+        outcome g = mapt::run(dir.path, {"/usr/bin/gdaltransform", "scan.png"}, pixels);
+        ASSERT_EQ(g.status, 0) << g.err;
+        std::istringstream in(g.out);
+        // Half a pixel, in the projection's metres.
+        const double half = 0.5 * std::min(across, up) * c.z.scale / 1000;
+        for (const xy& corner : want) {
+            double x, y, z;
+            ASSERT_TRUE(in >> x >> y >> z) << g.out;
+            EXPECT_LE(std::hypot(x - corner.x, y - corner.y), half) << x << " " << y;
+        }
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+        EXPECT_NE(info.out.find(c.z.drawn == series::poly ? "Polyconic" : "Transverse Mercator"), std::string::npos)
+            << info.out;
+    }
 }
 
 TEST_F(SheetCommands, APointTheProjectionCannotPlaceStopsTheRunAtItsLine) {
