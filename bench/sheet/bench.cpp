@@ -20,6 +20,7 @@
 
 #include "paper.h"
 #include "projection.h"
+#include "sheet_file.h"
 #include "sheet_mapping.h"
 
 namespace {
@@ -80,7 +81,7 @@ double ns_per_point(std::chrono::steady_clock::duration d, std::size_t n) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: sheet_bench SHEET def|points N|readings|position|plane|inprocess N\n");
+        std::fprintf(stderr, "usage: sheet_bench SHEET def|sheet|points N|readings|position|plane|inprocess N\n");
         return 2;
     }
     gpmap::sheet s = named_sheet(argv[1]);
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
     auto prepare_start = std::chrono::steady_clock::now();
     auto m = gpmap::prepare_sheet(s);
     auto prepared_in = std::chrono::steady_clock::now() - prepare_start;
+    if (what == "sheet") {
+        std::fputs(gpmap::sheet_text(s).c_str(), stdout);
+        return 0;
+    }
     if (what == "def") {
         std::string def = gpmap::projection_definition(s);
         std::printf("%s\n+proj=longlat %s\n", def.c_str(), def.substr(def.rfind(' ') + 1).c_str());

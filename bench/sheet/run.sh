@@ -5,6 +5,8 @@
 # text, rounds interleaved, medians, each less the same program's run on no
 # input (its start, PROJ's and the sheet's preparation); the same
 # in-process, beside PROJ's own inverse; peak memory at two input lengths.
+# With GRIDPIN_MAP set, gridpin-map's locate and pin on the same sheets,
+# through the program itself, on the same points.
 #   bench/sheet/run.sh BENCH_BUILD WORKDIR [POINTS [ROUNDS]]
 # BENCH_BUILD holds sheet_bench and timed (bench/CMakeLists.txt). Exits
 # non-zero when a program fails or position() does not give back the points.
@@ -39,6 +41,18 @@ for s in utm250 poly24 linear; do
         END { if (NR != n || m > 1e-6) { print "sheet: " s ": position() misses its points by " m " degrees" > "/dev/stderr"; exit 1 } }'
     head -n "$small" "$work/$s.ll" > "$work/$s.small.ll"
     head -n "$small" "$work/$s.mm" > "$work/$s.small.mm"
+    if [ -n "${GRIDPIN_MAP:-}" ]; then
+        "$sb" $s sheet > "$work/$s.sheet"
+        "$awk" '{ printf "p,%.3f,%.3f\n", $1, $2 }' "$work/$s.mm" > "$work/$s.measured.csv"
+        "$awk" '{ printf "p,%.9f,%.9f\n", $1, $2 }' "$work/$s.ll" > "$work/$s.gps.csv"
+        head -n "$small" "$work/$s.measured.csv" > "$work/$s.small.measured.csv"
+        head -n "$small" "$work/$s.gps.csv" > "$work/$s.small.gps.csv"
+        # The program places the points as the library does: to 0.02 mm.
+        "$GRIDPIN_MAP" pin "$work/$s.sheet" --datum map "$work/$s.gps.csv" | "$awk" -F, -v s=$s '
+            NR > 1 { getline m < "'"$work/$s.measured.csv"'"; split(m, f, ","); d = $2 - f[2]; if (d < 0) d = -d
+                     if (d > w) w = d; d = $3 - f[3]; if (d < 0) d = -d; if (d > w) w = d }
+            END { if (w > 0.02) { print "sheet: " s ": pin misses readings() by " w " mm" > "/dev/stderr"; exit 1 } }'
+    fi
     if [ $s != linear ]; then
         "$sb" $s plane < "$work/$s.ll" > "$work/$s.xy"
         "$sb" $s def > "$work/$s.def"
@@ -51,6 +65,12 @@ while [ $r -le "$rounds" ]; do
         t ${s}_position "$sb" $s position < "$work/$s.mm" > /dev/null
         t ${s}_readings_start "$sb" $s readings < /dev/null > /dev/null
         t ${s}_position_start "$sb" $s position < /dev/null > /dev/null
+        if [ -n "${GRIDPIN_MAP:-}" ]; then
+            t ${s}_locate "$GRIDPIN_MAP" locate "$work/$s.sheet" --datum map "$work/$s.measured.csv" > /dev/null
+            t ${s}_locate_start "$GRIDPIN_MAP" locate "$work/$s.sheet" --datum map /dev/null > /dev/null
+            t ${s}_pin "$GRIDPIN_MAP" pin "$work/$s.sheet" --datum map "$work/$s.gps.csv" > /dev/null
+            t ${s}_pin_start "$GRIDPIN_MAP" pin "$work/$s.sheet" --datum map /dev/null > /dev/null
+        fi
         if [ $s != linear ]; then
             # shellcheck disable=SC2046 # the PROJ strings are words
             t ${s}_cs2cs cs2cs -f %.9f $(sed -n 1p "$work/$s.def") +to $(sed -n 2p "$work/$s.def") < "$work/$s.xy" > /dev/null
@@ -63,6 +83,10 @@ done
 for s in utm250 poly24 linear; do
     t ${s}_small_readings "$sb" $s readings < "$work/$s.small.ll" > /dev/null
     t ${s}_small_position "$sb" $s position < "$work/$s.small.mm" > /dev/null
+    if [ -n "${GRIDPIN_MAP:-}" ]; then
+        t ${s}_small_locate "$GRIDPIN_MAP" locate "$work/$s.sheet" --datum map "$work/$s.small.measured.csv" > /dev/null
+        t ${s}_small_pin "$GRIDPIN_MAP" pin "$work/$s.sheet" --datum map "$work/$s.small.gps.csv" > /dev/null
+    fi
 done
 
 row() {  # label, case
@@ -97,6 +121,16 @@ for s in utm250 poly24 linear; do
     fi
     memory "position(), peak memory" ${s}_small_position ${s}_position
     memory "readings(), peak memory" ${s}_small_readings ${s}_readings
+    if [ -n "${GRIDPIN_MAP:-}" ]; then
+        row "gridpin-map locate, CSV in and out" ${s}_locate
+        row "gridpin-map pin, CSV in and out" ${s}_pin
+        if [ $s != linear ]; then
+            faster "locate against cs2cs" ${s}_locate ${s}_cs2cs
+            faster "pin against cs2cs" ${s}_pin ${s}_cs2cs
+        fi
+        memory "locate, peak memory" ${s}_small_locate ${s}_locate
+        memory "pin, peak memory" ${s}_small_pin ${s}_pin
+    fi
     printf "  in-process: "
     "$sb" $s inprocess "$points"
 done

@@ -12,7 +12,9 @@
 #include "commands.h"
 #include "failure.h"
 #include "inputfile.h"
+#include "arith.h"
 #include "mapfile.h"
+#include "sheet_mapping.h"
 #include "maprecord.h"
 #include "positions.h"
 #include "text.h"
@@ -139,10 +141,11 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
 }
 
 // The maps the records name, read from the coordinate file's folder, for
-// telling points off their map. Records come in runs of one map: the last
-// few maps are kept, the one just used looked at first, so that memory stays
-// the same however many maps a file names. A map named again after as many
-// others is read again.
+// telling points off their map, and the sheet NAME.sheet beside each, for its
+// datum and projection. Records come in runs of one map: the last few maps
+// are kept, prepared, the one just used looked at first, so that memory
+// stays the same however many maps a file names. A map named again after as
+// many others is read again.
 class record_maps {
 public:
     explicit record_maps(const std::string& coordinates) {
@@ -153,42 +156,106 @@ public:
     struct bounds {
         std::int64_t east, west, south, north;  // whole arc-seconds a truncated result can show
     };
-    // The map's bounds; empty when it cannot be read as a map, and then
+    struct map_info {
+        std::string name;
+        std::optional<bounds> b;  // empty when the map cannot be read
+        mapdata record{};
+        bool has_sheet = false;
+        sheet beside;                           // NAME.sheet, when there is one
+        std::unique_ptr<sheet_mapping> mapping;  // a projected sheet's
+    };
+    // The map; its bounds empty when it cannot be read as a map, and then
     // unreadable says why, when the map is read.
-    std::optional<bounds> named(const std::string& name, std::string& unreadable) {
+    const map_info& named(const std::string& name, std::string& unreadable) {
         unreadable.clear();
         for (std::size_t i = 0; i < kept_.size(); ++i)
             if (kept_[i].name == name) {
                 std::rotate(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(i),
                             kept_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                return kept_.front().b;
+                return kept_.front();
             }
-        std::optional<bounds> b;
+        map_info k;
+        k.name = name;
         try {
             loaded_map lm = read_map_file(folder_ + name);
             const mapdata& m = lm.map;
             if (lm.length != map_record_size) throw failure(status_bad_data, name, "not a 118-byte map record");
+            k.record = m;
             // Results are truncated toward zero: a point on the East or South
             // margin may show the whole second below it.
-            b = bounds{static_cast<std::int64_t>(std::floor(m.ELONT)), static_cast<std::int64_t>(std::floor(m.WLONT)),
-                       static_cast<std::int64_t>(std::floor(m.SLATT)), static_cast<std::int64_t>(std::floor(m.NLATT))};
+            k.b = bounds{static_cast<std::int64_t>(std::floor(m.ELONT)), static_cast<std::int64_t>(std::floor(m.WLONT)),
+                         static_cast<std::int64_t>(std::floor(m.SLATT)), static_cast<std::int64_t>(std::floor(m.NLATT))};
+            const std::string sheet_file = folder_ + name + ".sheet";
+            if (::access(sheet_file.c_str(), F_OK) == 0) {
+                loaded_map ls = read_map_file(sheet_file);
+                if (!ls.is_sheet) throw failure(status_bad_data, sheet_file, "not a sheet");
+                k.has_sheet = true;
+                k.beside = ls.map_sheet;
+                if (k.beside.projection != "linear") {
+                    try {
+                        k.mapping = prepare_sheet(k.beside);
+                    } catch (const sheet_error& e) {
+                        throw failure(status_bad_data, sheet_file, std::string("sheet: ") + e.what());
+                    }
+                }
+            }
         } catch (const failure& f) {
+            k.b.reset();
+            k.has_sheet = false;
             unreadable = f.what();
         }
         if (kept_.size() == most) kept_.pop_back();
-        kept_.insert(kept_.begin(), kept{name, b});
-        return b;
+        kept_.insert(kept_.begin(), std::move(k));
+        return kept_.front();
     }
 
 private:
     static constexpr std::size_t most = 16;
-    struct kept {
-        std::string name;
-        std::optional<bounds> b;
-    };
     std::string folder_;
-    std::vector<kept> kept_;  // the one used last first
+    std::vector<map_info> kept_;  // the one used last first
 };
+
+// The whole distance the programs' grid took to a result's total, found by
+// their own arithmetic: the middle one where several give the same second
+// (a grid finer than a second a millimetre), the nearest when none does.
+double whole_distance(std::int64_t total, float ratio, float boundary, bool along_east) {
+    const double estimate = (static_cast<double>(total) - boundary) / ratio;
+    if (!std::isfinite(estimate) || std::fabs(estimate) > 1e6) return estimate;
+    const grid g = along_east ? grid_of(ratio, 1, boundary, 0) : grid_of(1, ratio, 0, boundary);
+    double first = 0, last = 0;
+    bool any = false;
+    for (auto n = static_cast<std::int64_t>(std::floor(estimate)) - 3; n <= std::floor(estimate) + 4; ++n) {
+        location p;
+        p.HOMW = along_east ? static_cast<std::int32_t>(n) : 0;
+        p.HOMH = along_east ? 0 : static_cast<std::int32_t>(n);
+        try {
+            locate_totals(p, g);
+        } catch (const fp_fault&) {
+            return estimate;
+        }
+        if ((along_east ? p.HOMW : p.HOMH) != total) continue;
+        if (!any) first = static_cast<double>(n);
+        last = static_cast<double>(n), any = true;
+    }
+    return any ? (first + last) / 2 : estimate;
+}
+
+// A record's point placed again by its projected sheet: the ruler's readings
+// the programs took, put through the sheet's mapping. False where PROJ
+// cannot project them.
+bool place_by_sheet(const record_maps::map_info& k, point_row& p, double& lon, double& lat) {
+    const mapdata& m = k.record;
+    readings_mm r{whole_distance(p.north_total, m.RATLT, m.SLATT, false),
+                  whole_distance(p.west_total, m.RATLO, m.ELONT, true)};
+    lonlat q;
+    if (!position(*k.mapping, r, q) || !std::isfinite(q.lon) || !std::isfinite(q.lat)) return false;
+    lon = q.lon, lat = q.lat;
+    p.west_total = static_cast<std::int64_t>(std::trunc(-q.lon * 3600));
+    p.north_total = static_cast<std::int64_t>(std::trunc(q.lat * 3600));
+    p.west_d = p.west_total / 3600, p.west_m = p.west_total % 3600 / 60, p.west_s = p.west_total % 60;
+    p.north_d = p.north_total / 3600, p.north_m = p.north_total % 3600 / 60, p.north_s = p.north_total % 60;
+    return true;
+}
 
 }  // namespace
 
@@ -197,11 +264,15 @@ int run_export(const export_options& o, outbuf& out) {
     const std::string& coord_file = in.name;
     text_lines lines(in.fd, coord_file);
     if (out.interactive()) lines.flush_before_reading(out);
-    // The records may come from many maps: PROJ chooses for each point.
-    position_writer writer(out, o.output_format, true, o.position, nullptr, false, coord_file);
+    // The records may come from many maps, each on its own datum: the
+    // writer moves each map's run of points from its own.
+    position_options po = o.position;
+    po.datum.clear();
+    position_writer writer(out, o.output_format, true, po, nullptr, false, coord_file);
     writer.begin();
 
     std::string line, name, map_name, unreadable, warning;
+    bool told_unknown = false;
     record_maps maps(o.coordinates);
     // Points held for a batch go out before the error: output up to the
     // first bad line.
@@ -252,20 +323,39 @@ int run_export(const export_options& o, outbuf& out) {
         p.date = iso;
         p.west_total = p.west_d * 3600 + p.west_m * 60 + p.west_s;
         p.north_total = p.north_d * 3600 + p.north_m * 60 + p.north_s;
-        const std::optional<record_maps::bounds> b = maps.named(map_name, unreadable);
+        const record_maps::map_info& k = maps.named(map_name, unreadable);
         warning.clear();
         if (!unreadable.empty()) {
             warning = "its map \"" + for_message(map_name) + "\" cannot be read (" + unreadable +
                       "): no point of it is checked against the map";
             if (o.strict) bad(start, warning);
         }
-        if (b && (p.west_total < b->east || p.west_total > b->west || p.north_total < b->south ||
-                  p.north_total > b->north)) {
+        // The sheet's datum unless --datum names one for all.
+        const std::string datum = datum_for(o.position.datum, k.has_sheet ? k.beside.datum : std::string());
+        if (datum.empty() && o.position.datum != "map" && !told_unknown) {
+            warn_unknown_datum(o.output_format, map_name);
+            told_unknown = true;
+        }
+        geo_area area{};
+        if (k.has_sheet) area = {k.beside.west, k.beside.south, k.beside.east, k.beside.north};
+        writer.use_datum(datum, k.has_sheet ? &area : nullptr);
+        double lon = -static_cast<double>(p.west_total) / 3600, lat = static_cast<double>(p.north_total) / 3600;
+        if (k.mapping) {
+            if (!place_by_sheet(k, p, lon, lat))
+                bad(start, "PROJ cannot place the point on its sheet \"" + for_message(map_name) + ".sheet\"");
+            const sheet& sh = k.beside;
+            if (lon < sh.west || lon > sh.east || lat < sh.south || lat > sh.north) {
+                warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+                if (o.strict) bad(start, warning);
+            }
+        } else if (k.b && (p.west_total < k.b->east || p.west_total > k.b->west || p.north_total < k.b->south ||
+                           p.north_total > k.b->north)) {
             warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
             if (o.strict) bad(start, warning);
         }
-        // The record holds only the second: that is its position.
-        writer.row(p, static_cast<double>(p.west_total), static_cast<double>(p.north_total), start, warning);
+        // The record holds only the second: that is its position, unless its
+        // sheet placed it again.
+        writer.row(p, -lon * 3600, lat * 3600, start, warning);
     }
     writer.end();
     return status_ok;

@@ -1,5 +1,6 @@
-// locate: points measured on a map, read as CSV, written with their West
-// longitude and North latitude.
+// locate: points measured on a map, read as CSV, written with their
+// longitude and latitude: by the programs' grid on a record or a linear
+// sheet, by the sheet's prepared mapping on a projected one.
 #include "arith.h"
 
 #include <unistd.h>
@@ -7,13 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <tuple>
 
 #include "commands.h"
 #include "csv.h"
 #include "failure.h"
 #include "inputfile.h"
 #include "mapfile.h"
+#include "sheet_mapping.h"
 #include "positions.h"
 #include "maprecord.h"
 #include "text.h"
@@ -98,11 +102,47 @@ bool beyond(const distance& d, float size) {
     locate_decimal_totals(p, east.units, south.units, south.scale, g);
 }
 
+// A point on a projected sheet: its position through the prepared mapping,
+// off the map when it lies beyond the sheet's boundaries. The row's totals
+// are the arc-seconds truncated toward zero, as the programs truncate theirs.
+template <class Bad>
+void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const distance& south,
+                     const distance& east, bool strict, point_row& row, std::string& warning, Bad& bad) {
+    readings_mm rd{static_cast<double>(south.units) / static_cast<double>(south.scale),
+                   static_cast<double>(east.units) / static_cast<double>(east.scale)};
+    lonlat q;
+    if (!position(mp, rd, q) || !std::isfinite(q.lon) || !std::isfinite(q.lat))
+        bad(r.line, "PROJ cannot find the point at " + distance_text(south) + " from the South margin, " +
+                        distance_text(east) + " from the East margin on the sheet's projection");
+    // The South and East neat lines are the readings' zero; the North and
+    // West boundaries are held to a hundredth of a millimetre, so that a
+    // point on a neat line is on the map whatever the last bits of its fit.
+    const sheet& s = mp.of;
+    const double lon_slack = 0.01 * (s.east - s.west) / s.width, lat_slack = 0.01 * (s.north - s.south) / s.height;
+    if (south.units < 0 || east.units < 0 || q.lon < s.west - lon_slack || q.lat > s.north + lat_slack) {
+        warning = "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
+                  distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
+        if (strict) bad(r.line, warning);
+    }
+    row.name = r.field[0];
+    row.plain_name = r.plain_first;
+    row.from_totals = false;
+    row.west_total = static_cast<std::int64_t>(std::trunc(-q.lon * 3600));
+    row.north_total = static_cast<std::int64_t>(std::trunc(q.lat * 3600));
+    for (auto [total, d, m, sec] : {std::tuple{row.west_total, &row.west_d, &row.west_m, &row.west_s},
+                                    std::tuple{row.north_total, &row.north_d, &row.north_m, &row.north_s}})
+        *d = total / 3600, *m = total % 3600 / 60, *sec = total % 60;
+    row.longitude = q.lon;
+    row.latitude = q.lat;
+    row.zero_east = q.lon > 0;
+    row.zero_south = q.lat < 0;
+}
+
 }  // namespace
 
 int run_locate(const locate_options& o, outbuf& out) {
     loaded_map lm = read_map_file(o.map);
-    if (lm.length != map_record_size)
+    if (!lm.is_sheet && lm.length != map_record_size)
         throw failure(status_bad_data, o.map,
                       std::to_string(lm.length) + " bytes long, not a " + std::to_string(map_record_size) +
                           "-byte map record");
@@ -114,9 +154,23 @@ int run_locate(const locate_options& o, outbuf& out) {
     input_file in(o.input);
     csv_reader reader(in.fd, in.name);
     if (out.interactive()) reader.flush_before_reading(out);
+    const sheet& sh = lm.map_sheet;
+    position_options po = o.position;
+    po.datum = datum_for(o.position.datum, sh.datum);
+    po.hemispheres = lm.is_sheet;
+    if (po.datum.empty() && o.position.datum != "map") warn_unknown_datum(o.output_format, o.map);
+    // Prepared once: every point is then placed without PROJ.
+    std::unique_ptr<sheet_mapping> mapping;
+    if (lm.is_sheet && sh.projection != "linear") {
+        try {
+            mapping = prepare_sheet(sh);
+        } catch (const sheet_error& e) {
+            throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what());
+        }
+    }
     geo_area area{};
-    if (!o.position.datum.empty()) area = map_area(m, o.map);
-    position_writer writer(out, o.output_format, false, o.position, &area, ::isatty(in.fd) || ::isatty(1), in.name);
+    if (!po.datum.empty()) area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+    position_writer writer(out, o.output_format, false, po, &area, ::isatty(in.fd) || ::isatty(1), in.name);
     writer.begin();
 
     // Points held for a batch go out before the error: output up to the
@@ -169,6 +223,12 @@ int run_locate(const locate_options& o, outbuf& out) {
         // A plain name, as the reader tells, holds nothing to find.
         if (text_fault f = r.plain_first ? text_fault{} : first_fault(r.field[0])) bad(r.line, "the name " + describe(f));
         warning.clear();
+        if (mapping) {
+            if (whole) south = {p.HOMH, 1}, east = {p.HOMW, 1};
+            locate_on_sheet(*mapping, r, south, east, o.strict, row, warning, bad);
+            writer.row(row, -row.longitude * 3600, row.latitude * 3600, r.line, warning);
+            continue;
+        }
         if (whole ? p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width
                   : beyond(south, m.CMH) || beyond(east, m.CMW)) {
             if (whole) south = {p.HOMH, 1}, east = {p.HOMW, 1};
@@ -177,7 +237,7 @@ int run_locate(const locate_options& o, outbuf& out) {
         }
         // The position before the programs truncate it to the second.
         double west = 0, north = 0;
-        if (writer.wants_position()) {
+        if (writer.wants_position() || lm.is_sheet) {
             double e = whole ? p.HOMW : static_cast<double>(east.units) / static_cast<double>(east.scale);
             double s = whole ? p.HOMH : static_cast<double>(south.units) / static_cast<double>(south.scale);
             west = e * m.RATLO + m.ELONT;
@@ -200,6 +260,8 @@ int run_locate(const locate_options& o, outbuf& out) {
         row.plain_name = r.plain_first;
         row.west_total = p.HOMW;
         row.north_total = p.HOMH;
+        row.zero_east = west < 0;
+        row.zero_south = north < 0;
         writer.row(row, west, north, r.line, warning);
     }
     writer.end();

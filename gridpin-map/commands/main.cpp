@@ -38,9 +38,12 @@ std::string operation_named;
 
 // what: what the datum does for this command.
 void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
-    cmd->add_option("--datum", datum, "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code): " + what)
+    cmd->add_option("--datum", datum,
+                    "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code), over a sheet's own; "
+                    "map keeps the map's own coordinates: " + what)
         ->check(CLI::Validator(
             [](std::string& text) {
+                if (text == "map") return std::string();
                 try {
                     datum_named(text);
                     return std::string();
@@ -266,21 +269,26 @@ int main(int argc, char** argv) {
     locate_options lo;
     std::string locate_format = "csv";
     auto* locate = app.add_subcommand(
-        "locate", "Measure points read as CSV (name,south,east, or pin's output) on a map: West longitude and North latitude.");
-    locate->add_option("FILE", lo.map, "Map file")->required();
+        "locate", "Measure points read as CSV (name,south,east, or pin's output) on a map or sheet: longitude and latitude.");
+    locate->add_option("FILE", lo.map, "Map file or sheet")->required();
     locate->add_option("INPUT", lo.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_format(locate, locate_format);
     add_output(locate, output, true);
     add_datum(locate, lo.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     add_operation(locate);
+    locate->footer(
+        "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\").\n"
+        "A sheet's datum moves every output to WGS 84 as --datum does; --datum map keeps the map's own.\n"
+        "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none.");
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
     locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
 
     export_options ex;
     std::string export_format = "csv";
-    auto* exp = app.add_subcommand("export", "Convert a coordinate file written by gridpin3demo.");
+    auto* exp = app.add_subcommand(
+        "export", "Convert a coordinate file written by gridpin3demo; a sheet NAME.sheet beside a map gives its datum and projection.");
     exp->add_option("COORDFILE", ex.coordinates, "Coordinate file; - for standard input")->required();
     add_format(exp, export_format);
     add_output(exp, output, true);
@@ -294,7 +302,7 @@ int main(int argc, char** argv) {
     auto* pin_cmd = app.add_subcommand(
         "pin", "Place points read as CSV (name,longitude,latitude), GPX or GeoJSON on a map: millimetres from its South "
                "and East margins.");
-    pin_cmd->add_option("FILE", pin.map, "Map file")->required();
+    pin_cmd->add_option("FILE", pin.map, "Map file or sheet")->required();
     pin_cmd->add_option("INPUT", pin.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_output(pin_cmd, output, true);
     add_datum(pin_cmd, pin.datum,
@@ -304,14 +312,15 @@ int main(int argc, char** argv) {
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
         "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
         "A header naming name, longitude and latitude places them: locate's output is read by its columns.\n"
-        "Without --datum the input is on the map's own datum; with it, on WGS 84.\n\n"
+        "Without --datum the input is on the map's own datum; with it, or a sheet's datum, on WGS 84.\n"
+        "On a sheet the distances are hundredths of a millimetre, by its projection.\n\n"
         "The letter may be lower case or come first, as receivers show it: W073 3.75. GPX and GeoJSON, told\n"
         "from CSV by content, are on WGS 84: --datum with the map's datum moves them.\n\n"
         "Example: printf 'Summit,73 3 43 W,43 3 44 N\\n' | gridpin-map pin demo-map --datum NAD27");
 
     worldfile_options wf;
     auto* world = app.add_subcommand("worldfile", "Write the world file and coordinate system of a scan of a map.");
-    world->add_option("FILE", wf.map, "Map file")->required();
+    world->add_option("FILE", wf.map, "Map file or sheet")->required();
     auto* dpi = world->add_option("--dpi", wf.dpi, "The scan's resolution, pixels per inch; it starts at the North-West corner")
                     ->check(above_zero("give the scan's pixels per inch", false));
     world->add_option("--pixels", wf.pixels, "The scan's WIDTH and HEIGHT in pixels, of the whole map face")
@@ -329,7 +338,8 @@ int main(int argc, char** argv) {
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
         "with --datum, SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is\n"
-        "written. With --dpi, a resolution the scan records must agree with it.\n\n"
+        "written. With --dpi, a resolution the scan records must agree with it. A projected sheet's scan is\n"
+        "the box that takes in its neat lines, placed in the sheet's projection.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();

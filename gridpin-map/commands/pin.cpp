@@ -19,7 +19,10 @@
 #include "formats.h"
 #include "gpsinput.h"
 #include "inputfile.h"
+#include "mapfile.h"
 #include "mapgrid.h"
+#include "positions.h"
+#include "sheet_mapping.h"
 #include "text.h"
 
 namespace gpmap {
@@ -34,26 +37,29 @@ constexpr std::size_t batch_text = std::size_t{1} << 20;
 constexpr double too_far = 1e45;
 constexpr std::size_t distance_room = 64;  // the longest "%.1f" below too_far, and more
 
-// A distance to 0.1: the tenths rounded to nearest, so that a value that
-// shows as 0.0 is 0.0, never -0.0. Null for one too large to write (or
-// not a number at all), with nothing written.
-char* format_tenths(char* p, double v) {
+// A distance to 0.1 (decimals 1) or 0.01 (2), rounded to nearest, so that
+// a value that shows as 0.0 is 0.0, never -0.0. Null for one too large to
+// write (or not a number at all), with nothing written.
+char* format_fixed(char* p, double v, int decimals) {
+    const std::int64_t unit = decimals == 1 ? 10 : 100;
     if (std::fabs(v) < 1e15) {
-        std::int64_t t = std::llround(v * 10);
+        std::int64_t t = std::llround(v * static_cast<double>(unit));
         std::uint64_t u = static_cast<std::uint64_t>(t);
         if (t < 0) *p++ = '-', u = 0 - u;
-        p = format_int(p, static_cast<std::int64_t>(u / 10));
+        p = format_int(p, static_cast<std::int64_t>(u / static_cast<std::uint64_t>(unit)));
         *p++ = '.';
-        *p++ = static_cast<char>('0' + u % 10);
+        std::uint64_t f = u % static_cast<std::uint64_t>(unit);
+        if (decimals == 2) *p++ = static_cast<char>('0' + f / 10), f %= 10;
+        *p++ = static_cast<char>('0' + f);
         return p;
     }
     if (!(std::fabs(v) < too_far)) return nullptr;
-    return p + std::snprintf(p, distance_room, "%.1f", v);
+    return p + std::snprintf(p, distance_room, "%.*f", decimals, v);
 }
 
-// The tenths a distance shows as, as a double: exact for the distances
-// format_tenths writes in full, and no overflow for any.
-double shown_tenths(double v) { return std::round(v * 10); }
+// The units of the last decimal a distance shows as, as a double: exact for
+// the distances format_fixed writes in full, and no overflow for any.
+double shown_units(double v, int decimals) { return std::round(v * (decimals == 1 ? 10 : 100)); }
 
 // The points of GPX or GeoJSON, whose coordinates are WGS 84's: unmoved
 // without --datum, which the user is told. flush sends out the points held
@@ -85,11 +91,14 @@ void pin_gps_input(const input_start& start, const input_file& in, const point_s
 class pin_writer {
 public:
     // input names the points' file in an error.
-    pin_writer(outbuf& out, const mapdata& m, datum_transform* t, bool interactive, const std::string& input)
-        : out_(out), m_(m), input_(input) {
-        // The edges as they show to 0.1, so that on_map agrees with the figures.
-        width_tenths_ = shown_tenths(static_cast<double>(m.CMW));
-        height_tenths_ = shown_tenths(static_cast<double>(m.CMH));
+    // A record's distances go to tenths by its grid; a sheet's to hundredths,
+    // by its grid when linear, else by its prepared mapping.
+    pin_writer(outbuf& out, const mapdata& m, const sheet_mapping* mapping, int decimals, datum_transform* t,
+               bool interactive, const std::string& input)
+        : out_(out), m_(m), mapping_(mapping), decimals_(decimals), input_(input) {
+        // The edges as they show, so that on_map agrees with the figures.
+        width_units_ = shown_units(static_cast<double>(m.CMW), decimals_);
+        height_units_ = shown_units(static_cast<double>(m.CMH), decimals_);
         if (t)
             batches_ = std::make_unique<moved_batches<held>>(*t, interactive ? 1 : batch_points, batch_text,
                                                              [this](moved_batches<held>::batch& b) { deliver(b); });
@@ -135,12 +144,19 @@ private:
         // in arc-seconds are the boundary plus the distance times the ratio.
         double east = (-longitude * 3600 - m_.ELONT) / m_.RATLO;
         double south = (latitude * 3600 - m_.SLATT) / m_.RATLT;
+        if (mapping_) {
+            readings_mm r;
+            if (!readings(*mapping_, {longitude, latitude}, r) || !std::isfinite(r.south) || !std::isfinite(r.east))
+                throw failure(status_bad_data, input_,
+                              "line " + std::to_string(line) + ": PROJ cannot project the point onto the sheet");
+            south = r.south, east = r.east;
+        }
         // The figures first: a record goes out whole or not at all.
         char figures[2 * distance_room + 16];
         char* q = figures;
         *q++ = ',';
-        q = format_tenths(q, south);
-        if (q) *q++ = ',', q = format_tenths(q, east);
+        q = format_fixed(q, south, decimals_);
+        if (q) *q++ = ',', q = format_fixed(q, east, decimals_);
         if (!q) {
             bool is_south = !(std::fabs(south) < too_far);
             char v[32];
@@ -149,7 +165,7 @@ private:
                           "line " + std::to_string(line) + ": the distance from the " + (is_south ? "South" : "East") +
                               " margin, " + v + ", is too large to write; gridpin-map show checks the map");
         }
-        bool on = on_map(south, east);
+        bool on = on_map(south, east) && within_north_west(longitude, latitude);
         if (!on) hint_other_hemisphere(name, longitude, latitude, line);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         q += on ? 6 : 7;
@@ -157,9 +173,26 @@ private:
         csv_field(out_, name);
         out_.put(std::string_view(figures, static_cast<std::size_t>(q - figures)));
     }
-    static bool within(double tenths, double edge) { return tenths >= 0 && tenths <= edge; }
+    static bool within(double units, double edge) { return units >= 0 && units <= edge; }
+    // On a projected sheet the North and West neat lines are curves that no
+    // reading's edge follows: the readings' zero is the South and East neat
+    // lines, and the boundaries, to a hundredth of a millimetre, the rest.
     bool on_map(double south, double east) const {
-        return within(shown_tenths(south), height_tenths_) && within(shown_tenths(east), width_tenths_);
+        if (mapping_) return shown_units(south, decimals_) >= 0 && shown_units(east, decimals_) >= 0;
+        return within(shown_units(south, decimals_), height_units_) && within(shown_units(east, decimals_), width_units_);
+    }
+    // Whether another point is on the map, for the hint alone: a sheet's by
+    // its boundaries, a record's by its grid.
+    bool would_be_on(double lon, double lat) const {
+        if (!mapping_) return on_map((lat * 3600 - m_.SLATT) / m_.RATLT, (-lon * 3600 - m_.ELONT) / m_.RATLO);
+        const sheet& s = mapping_->of;
+        return lon >= s.west && lon <= s.east && lat >= s.south && lat <= s.north;
+    }
+    bool within_north_west(double longitude, double latitude) const {
+        if (!mapping_) return true;
+        const sheet& s = mapping_->of;
+        return longitude >= s.west - 0.01 * (s.east - s.west) / s.width &&
+               latitude <= s.north + 0.01 * (s.north - s.south) / s.height;
     }
     // A longitude or latitude written without its sign or letter lands a
     // point thousands of kilometres away: when the other hemisphere would
@@ -167,9 +200,7 @@ private:
     void hint_other_hemisphere(std::string_view name, double longitude, double latitude, long line) const {
         for (int flip = 1; flip <= 3; ++flip) {
             double lon = flip & 1 ? -longitude : longitude, lat = flip & 2 ? -latitude : latitude;
-            if ((lon == longitude && lat == latitude) ||
-                !on_map((lat * 3600 - m_.SLATT) / m_.RATLT, (-lon * 3600 - m_.ELONT) / m_.RATLO))
-                continue;
+            if ((lon == longitude && lat == latitude) || !would_be_on(lon, lat)) continue;
             std::string which;
             if (flip & 1) which = std::string("its longitude ") + (lon < 0 ? "West, not East" : "East, not West");
             if (flip & 2)
@@ -184,8 +215,10 @@ private:
 
     outbuf& out_;
     const mapdata& m_;
+    const sheet_mapping* mapping_;
+    int decimals_;
     const std::string& input_;
-    double width_tenths_, height_tenths_;
+    double width_units_, height_units_;
     std::unique_ptr<moved_batches<held>> batches_;
 };
 
@@ -214,14 +247,26 @@ bool header_columns(const csv_reader::record& r, columns& c) {
 }  // namespace
 
 int run_pin(const pin_options& o, outbuf& out) {
-    const mapdata m = read_grid_map(o.map);
+    // A record is checked as the grid needs it; a sheet was checked as read.
+    loaded_map lm = read_map_file(o.map);
+    const mapdata m = lm.is_sheet ? lm.map : checked_grid(lm, o.map);
+    const sheet& sh = lm.map_sheet;
+    std::unique_ptr<sheet_mapping> mapping;
+    if (lm.is_sheet && sh.projection != "linear") {
+        try {
+            mapping = prepare_sheet(sh);
+        } catch (const sheet_error& e) {
+            throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what());
+        }
+    }
+    const std::string datum = datum_for(o.datum, sh.datum);
     std::unique_ptr<datum_transform> t;
-    if (!o.datum.empty()) {
-        geo_area area = map_area(m, o.map);
-        t = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::from_wgs84, &area);
+    if (!datum.empty()) {
+        geo_area area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        t = std::make_unique<datum_transform>(datum_named(datum), datum_transform::direction::from_wgs84, &area);
     }
     input_file in(o.input);
-    pin_writer writer(out, m, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);
+    pin_writer writer(out, m, mapping.get(), lm.is_sheet ? 2 : 1, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);
     if (out.interactive()) out.flush();
     input_start start = read_input_start(in.fd, in.name);
     if (start.kind != input_kind::csv) {

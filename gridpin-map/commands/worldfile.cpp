@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,11 @@
 #include "datum.h"
 #include "failure.h"
 #include "imagesize.h"
+#include "mapfile.h"
 #include "mapgrid.h"
+#include "paper.h"
+#include "positions.h"
+#include "sheet_crs.h"
 #include "safefile.h"
 #include "text.h"
 #include "writefile.h"
@@ -132,12 +139,72 @@ void check_resolution(const std::string& image, const image_info& info, double d
                       "; nothing written");
 }
 
+// The part of a projected sheet's paper a scan covers: the box, square to
+// the chord between the two South corners, that just takes in the four neat
+// lines, bowed as the projection draws them. Paper mm: X West from the SE
+// corner along the chord, Y North.
+struct scan_box {
+    double west_x, east_x, south_y, north_y;
+};
+
+scan_box box_of(const paper& p) {
+    const sheet& s = p.of();
+    scan_box b{-INFINITY, INFINITY, INFINITY, -INFINITY};
+    constexpr int steps = 64;
+    for (int i = 0; i <= steps; ++i) {
+        const double f = static_cast<double>(i) / steps;
+        const double lon = s.east + f * (s.west - s.east), lat = s.south + f * (s.north - s.south);
+        for (auto [x, y] : {std::pair{lon, s.south}, std::pair{lon, s.north}, std::pair{s.east, lat}, std::pair{s.west, lat}}) {
+            double X, Y;
+            if (!p.place(x, y, X, Y)) throw sheet_error("projection", "PROJ cannot project the sheet's neat lines");
+            b.west_x = std::max(b.west_x, X), b.east_x = std::min(b.east_x, X);
+            b.south_y = std::min(b.south_y, Y), b.north_y = std::max(b.north_y, Y);
+        }
+    }
+    return b;
+}
+
+// The world file of a scan of the box, pixels across and up in paper mm,
+// in the projection's plane: the paper frame undone. Columns go East (X
+// falling), rows South (Y falling); the world file names the centre of the
+// first pixel.
+std::string projected_world(const paper_frame& f, const scan_box& b, double across, double up) {
+    auto plane = [&](double X, double Y, double& x, double& y) {
+        const double u = X / f.sx, v = Y / f.sy;
+        x = f.ox + u * f.ax + v * f.ay;
+        y = f.oy + u * f.ay - v * f.ax;
+    };
+    double x0, y0, x1, y1, x2, y2;
+    plane(b.west_x - across / 2, b.north_y - up / 2, x0, y0);
+    plane(b.west_x - across / 2 - across, b.north_y - up / 2, x1, y1);  // one column on
+    plane(b.west_x - across / 2, b.north_y - up / 2 - up, x2, y2);      // one row on
+    return number(x1 - x0) + "\n" + number(y1 - y0) + "\n" + number(x2 - x0) + "\n" + number(y2 - y0) + "\n" +
+           number(x0) + "\n" + number(y0) + "\n";
+}
+
 }  // namespace
 
 int run_worldfile(const worldfile_options& o, outbuf& out) {
-    const mapdata m = read_grid_map(o.map);
+    // A record is checked as the grid needs it; a sheet was checked as read.
+    const loaded_map lm = read_map_file(o.map);
+    const mapdata m = lm.is_sheet ? lm.map : checked_grid(lm, o.map);
+    const sheet& sh = lm.map_sheet;
+    const std::string datum_name = datum_for(o.datum, sh.datum);
     datum d;
-    if (!o.datum.empty()) d = datum_named(o.datum);
+    if (!datum_name.empty()) d = datum_named(datum_name);
+    // A projected sheet's scan lies in its projection, not on the grid.
+    std::unique_ptr<paper> drawn;
+    scan_box box{};
+    if (lm.is_sheet && sh.projection != "linear") {
+        try {
+            drawn = std::make_unique<paper>(sh);
+            box = box_of(*drawn);
+        } catch (const sheet_error& e) {
+            throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what() + "; nothing written");
+        }
+    }
+    const double face_width = drawn ? box.west_x - box.east_x : static_cast<double>(m.CMW);
+    const double face_height = drawn ? box.north_y - box.south_y : static_cast<double>(m.CMH);
 
     // The size of a pixel on the paper, in the map's unit (millimetres).
     double across, up;
@@ -168,8 +235,8 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
             throw failure(status_usage, o.map, "give the scan's --dpi, its --pixels WIDTH HEIGHT, or the --image");
         }
         // The scan is of the whole map face: its pixels share the width and height.
-        across = static_cast<double>(m.CMW) / static_cast<double>(w);
-        up = static_cast<double>(m.CMH) / static_cast<double>(h);
+        across = face_width / static_cast<double>(w);
+        up = face_height / static_cast<double>(h);
     }
 
     // The programs' grid: West longitude = ELONT + distance from the East
@@ -188,7 +255,8 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         x = d.longitude_in(x), y = d.latitude_in(y);
         a /= d.unit, e /= d.unit;
     }
-    std::string world = number(a) + "\n0\n0\n" + number(e) + "\n" + number(x) + "\n" + number(y) + "\n";
+    std::string world = drawn ? projected_world(drawn->frame(), box, across, up)
+                              : number(a) + "\n0\n0\n" + number(e) + "\n" + number(x) + "\n" + number(y) + "\n";
 
     // -o names the world file alone: the .prj and .aux.xml belong to the scan
     // and keep its name. Printed, it is no file of the set.
@@ -201,13 +269,22 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     };
     std::vector<file> files;
     if (!printed) files.push_back({n.world, world});
-    if (!o.datum.empty()) {
-        files.push_back({n.prj, datum_wkt(d, true) + "\n"});
+    if (!datum_name.empty()) {
+        auto wkt = [&](bool esri) {
+            if (!drawn) return datum_wkt(d, esri);
+            try {
+                return sheet_crs_wkt(sh, d.crs, esri);
+            } catch (const sheet_error& e) {
+                throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what() + "; nothing written");
+            }
+        };
+        files.push_back({n.prj, wkt(true) + "\n"});
         // GDAL takes the coordinate system of a raster from its .aux.xml, not
-        // a .prj; the data's axes are longitude, latitude.
+        // a .prj; the data's axes are longitude, latitude, or easting, northing.
         if (!n.aux.empty())
-            files.push_back({n.aux, "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"2,1\">" +
-                                        xml_escaped(datum_wkt(d, false)) + "</SRS>\n</PAMDataset>\n"});
+            files.push_back({n.aux, std::string("<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"") +
+                                        (drawn ? "1,2" : "2,1") + "\">" + xml_escaped(wkt(false)) +
+                                        "</SRS>\n</PAMDataset>\n"});
     }
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
@@ -270,7 +347,7 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         }
     }
     out.flush();
-    if (o.datum.empty())
+    if (datum_name.empty())
         std::fprintf(stderr,
                      "gridpin-map: no --datum, so no coordinate system is written: give the datum the map is drawn "
                      "on (NAD27, NAD83, WGS84 or EPSG:code)\n");

@@ -8,8 +8,9 @@
 
 namespace gpmap {
 
-mapdata read_grid_map(const std::string& path) {
-    loaded_map lm = read_map_file(path);
+mapdata read_grid_map(const std::string& path) { return checked_grid(read_map_file(path), path); }
+
+mapdata checked_grid(const loaded_map& lm, const std::string& path) {
     auto bad = [&](const std::string& problem) {
         throw failure(status_bad_data, path, problem + "; gridpin-map show checks the map");
     };

@@ -13,4 +13,8 @@ namespace gpmap {
 // globe.
 mapdata read_grid_map(const std::string& path);
 
+// The same checks on a map already read from path.
+struct loaded_map;
+mapdata checked_grid(const loaded_map& lm, const std::string& path);
+
 }  // namespace gpmap

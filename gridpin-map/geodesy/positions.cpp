@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "failure.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -27,14 +28,42 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
                                  const geo_area* area, bool interactive, const std::string& input)
-    : writer_(out, f, dated), input_(input), exact_(o.exact) {
-    if (o.datum.empty()) return;
-    transform_ = std::make_unique<datum_transform>(datum_named(o.datum), datum_transform::direction::to_wgs84, area);
-    batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive ? 1 : batch_points, batch_text,
+    : writer_(out, f, dated, o.hemispheres), input_(input), exact_(o.exact), interactive_(interactive) {
+    use_datum(o.datum, area);
+}
+
+void position_writer::use_datum(const std::string& datum, const geo_area* area) {
+    // PROJ chose its operation for the area: another area is another choice.
+    const bool same_area = area ? has_area_ && area->west == area_.west && area->south == area_.south &&
+                                      area->east == area_.east && area->north == area_.north
+                                : !has_area_;
+    if (datum == datum_ && same_area && (transform_ || datum.empty())) return;
+    flush();
+    has_area_ = area != nullptr;
+    if (area) area_ = *area;
+    batches_.reset();
+    transform_.reset();
+    datum_ = datum;
+    if (datum.empty()) return;
+    transform_ = std::make_unique<datum_transform>(datum_named(datum), datum_transform::direction::to_wgs84, area);
+    batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive_ ? 1 : batch_points, batch_text,
                                                      [this](moved_batches<held>::batch& b) { deliver(b); });
 }
 
 position_writer::~position_writer() = default;
+
+std::string datum_for(const std::string& option, const std::string& sheet_datum) {
+    if (option == "map") return "";
+    return option.empty() ? sheet_datum : option;
+}
+
+void warn_unknown_datum(format f, const std::string& map_file) {
+    if (f == format::csv) return;
+    std::string line = "gridpin-map: " + shown(map_file) +
+                       ": warning: the map's datum is not known, so its coordinates are written as if on WGS 84, "
+                       "which GeoJSON, GPX and KML mean; name it with --datum, or with datum in the map's sheet\n";
+    std::fputs(line.c_str(), stderr);
+}
 
 void position_writer::begin() { writer_.begin(); }
 
@@ -77,6 +106,8 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;
+        r.zero_east = x > 0;
+        r.zero_south = y < 0;
         write(r, x, y, h.line);
     }
 }

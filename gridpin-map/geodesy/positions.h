@@ -18,7 +18,16 @@ namespace gpmap {
 struct position_options {
     std::string datum;   // empty: the map's own datum, nothing moved
     bool exact = false;  // decimal degrees of the position, not of the truncated second
+    bool hemispheres = false;  // result lines name East and South: a sheet's, not a record's
 };
+
+// The datum a command's points are on: --datum's (none for "map", the map's
+// own coordinates kept), else the sheet's; empty: not moved.
+std::string datum_for(const std::string& option, const std::string& sheet_datum);
+
+// GeoJSON, GPX and KML mean WGS 84: when the map's datum is not known, the
+// user is told once that the coordinates are written as if on it.
+void warn_unknown_datum(format f, const std::string& map_file);
 
 class position_writer {
 public:
@@ -45,6 +54,11 @@ public:
     // stops after the last good record.
     void flush();
 
+    // From the next row on, points are moved from this datum (empty: not
+    // moved): export's maps each have their own. The points held so far go
+    // out first.
+    void use_datum(const std::string& datum, const geo_area* area);
+
     // Whether row's position is used at all: without it a caller may pass 0.
     bool wants_position() const { return exact_ || transform_; }
 
@@ -62,6 +76,10 @@ private:
     point_writer writer_;
     const std::string& input_;
     bool exact_;
+    bool interactive_;
+    std::string datum_;
+    bool has_area_ = false;
+    geo_area area_{};
     std::unique_ptr<datum_transform> transform_;
     std::unique_ptr<moved_batches<held>> batches_;
 };

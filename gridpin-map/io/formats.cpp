@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view west_label = "West.";
 constexpr std::string_view north_label = "North.";
+constexpr std::string_view east_label = "East.";
+constexpr std::string_view south_label = "South.";
 
 void json_string(outbuf& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
@@ -82,8 +84,8 @@ void csv_field(outbuf& out, std::string_view s) {
     out.put('"');
 }
 
-axis_cache::axis_cache(std::string_view label, bool negate)
-    : label_(label), negate_(negate), slot_(new axis_text[slots]) {}
+axis_cache::axis_cache(std::string_view label, std::string_view other, bool negate)
+    : label_(label), other_(other), negate_(negate), slot_(new axis_text[slots]) {}
 
 const axis_text& axis_cache::get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s) {
     axis_text& t = slot_[static_cast<std::uint64_t>(total) % slots];
@@ -91,6 +93,16 @@ const axis_text& axis_cache::get(std::int64_t total, std::int64_t d, std::int64_
     fill(t, total, d, m, s);
     t.from_total = false;
     return t;
+}
+
+const axis_text& axis_cache::other_zero() {
+    if (!other_zero_.filled) {
+        fill(other_zero_, 0, 0, 0, 0);
+        if (!other_.empty())
+            other_zero_.line_size = static_cast<std::uint8_t>(format_dms(other_zero_.line, 0, 0, 0, other_) - other_zero_.line);
+        other_zero_.from_total = false;
+    }
+    return other_zero_;
 }
 
 const axis_text& axis_cache::fill_from_total(axis_text& t, std::int64_t total) {
@@ -104,7 +116,9 @@ const axis_text& axis_cache::fill_from_total(axis_text& t, std::int64_t total) {
 void axis_cache::fill(axis_text& t, std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s) {
     t.filled = true;
     t.total = total, t.d = d, t.m = m, t.s = s;
-    t.line_size = static_cast<std::uint8_t>(format_dms(t.line, d, m, s, label_) - t.line);
+    const bool other = total < 0 && !other_.empty();
+    t.line_size = static_cast<std::uint8_t>(
+        (other ? format_dms(t.line, -d, -m, -s, other_) : format_dms(t.line, d, m, s, label_)) - t.line);
     // Longitude is negative West of Greenwich, latitude positive North.
     std::int64_t micro = micro_degrees(total);
     t.degrees_size = static_cast<std::uint8_t>(format_micro(t.degrees, negate_ ? -micro : micro) - t.degrees);
@@ -118,8 +132,12 @@ format format_named(std::string_view name) {
     throw std::invalid_argument("unknown format");
 }
 
-point_writer::point_writer(outbuf& out, format f, bool dated)
-    : out_(out), format_(f), dated_(dated), west_(west_label, true), north_(north_label, false) {}
+point_writer::point_writer(outbuf& out, format f, bool dated, bool hemispheres)
+    : out_(out),
+      format_(f),
+      dated_(dated),
+      west_(west_label, hemispheres ? east_label : std::string_view(), true),
+      north_(north_label, hemispheres ? south_label : std::string_view(), false) {}
 
 void point_writer::begin() {
     switch (format_) {

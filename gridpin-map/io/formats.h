@@ -31,6 +31,9 @@ struct point_row {
     // nine decimals, instead of those of the totals.
     bool exact = false;
     double longitude = 0, latitude = 0;
+    // A zero total of a point East of Greenwich or South of the equator,
+    // within a second of it: its line names the hemisphere it lies in.
+    bool zero_east = false, zero_south = false;
 };
 
 // One coordinate written out: its result line and its decimal degrees. Points
@@ -48,10 +51,15 @@ struct axis_text {
 
 class axis_cache {
 public:
-    axis_cache(std::string_view label, bool negate);
+    // other: the label of a negative total (East of Greenwich, South of the
+    // equator), written without its signs; empty: the programs' own
+    // negative figures under the one label.
+    axis_cache(std::string_view label, std::string_view other, bool negate);
     const axis_text& get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
     // The text of a total with the programs' own degrees, minutes and seconds:
     // found by the total alone, and split only when it is new.
+    // A zero total under the other label: a point within a second East or South.
+    const axis_text& other_zero();
     const axis_text& get(std::int64_t total) {
         axis_text& t = slot_[static_cast<std::uint64_t>(total) % slots];
         if (t.filled && t.total == total && t.from_total) return t;
@@ -63,9 +71,10 @@ private:
     void fill(axis_text& t, std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
 
     static constexpr std::size_t slots = 4096;
-    std::string_view label_;
+    std::string_view label_, other_;
     bool negate_;
     std::unique_ptr<axis_text[]> slot_;
+    axis_text other_zero_;
 };
 
 // A CSV field as RFC 4180 has it: quoted when it holds a comma, a quote or a
@@ -74,17 +83,23 @@ void csv_field(outbuf& out, std::string_view s);
 
 class point_writer {
 public:
-    // A dated writer carries each point's date as well.
-    point_writer(outbuf& out, format f, bool dated);
+    // A dated writer carries each point's date as well. hemispheres: the
+    // result lines name East and South for negative totals, as a sheet in any
+    // hemisphere needs; a record's are the programs' own, West and North.
+    point_writer(outbuf& out, format f, bool dated, bool hemispheres = false);
     void begin();
     void row(const point_row& p);
     void end();
 
 private:
     const axis_text& west(const point_row& p) {
+        if (p.zero_east && p.west_total == 0) [[unlikely]]
+            return west_.other_zero();
         return p.from_totals ? west_.get(p.west_total) : west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
     }
     const axis_text& north(const point_row& p) {
+        if (p.zero_south && p.north_total == 0) [[unlikely]]
+            return north_.other_zero();
         return p.from_totals ? north_.get(p.north_total) : north_.get(p.north_total, p.north_d, p.north_m, p.north_s);
     }
     void csv_row(const point_row& p);

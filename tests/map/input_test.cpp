@@ -148,7 +148,13 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
     for (std::string f : {"csv", "geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--format", f}, input);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
+        // GeoJSON, GPX and KML first say that a record's datum is not known.
+        std::string err = r.err;
+        if (f != "csv") {
+            EXPECT_EQ(err.find("gridpin-map: demo-map: warning: the map's datum is not known"), 0u) << err;
+            err.erase(0, err.find('\n') + 1);
+        }
+        EXPECT_EQ(err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
         EXPECT_EQ(r.out.find("after"), std::string::npos);
         // The last record written is the last good one, whole.
         std::string last = "p" + std::to_string(good - 1);

@@ -1,0 +1,44 @@
+#include "sheet_crs.h"
+
+#include <proj.h>
+#include <proj_experimental.h>
+
+#include "projection.h"
+
+namespace gpmap {
+
+namespace {
+
+struct held {
+    PJ_CONTEXT* ctx = proj_context_create();
+    PJ* crs = nullptr;
+    PJ* geodetic = nullptr;
+    PJ* result = nullptr;
+    ~held() {
+        for (PJ* p : {crs, geodetic, result}) proj_destroy(p);
+        proj_context_destroy(ctx);
+    }
+};
+
+}  // namespace
+
+std::string sheet_crs_wkt(const sheet& s, const std::string& datum_crs, bool esri) {
+    held h;
+    // The sheet's projection as PROJ draws it, then put on the datum by name:
+    // a PROJ string alone knows only the ellipsoid.
+    h.crs = proj_create(h.ctx, (projection_definition(s) + " +type=crs").c_str());
+    if (!h.crs) throw sheet_error("projection", "PROJ cannot make a coordinate system of it");
+    h.geodetic = proj_create(h.ctx, datum_crs.c_str());
+    if (!h.geodetic) throw sheet_error("projection", "PROJ cannot put it on the datum " + datum_crs);
+    PJ* altered = proj_crs_alter_geodetic_crs(h.ctx, h.crs, h.geodetic);
+    h.result = altered ? proj_alter_name(h.ctx, altered, s.description.empty() ? "Map sheet" : s.description.c_str())
+                       : nullptr;
+    proj_destroy(altered);
+    const char* wkt = h.result ? proj_as_wkt(h.ctx, h.result, esri ? PJ_WKT1_ESRI : PJ_WKT1_GDAL, nullptr) : nullptr;
+    // A system WKT 1 cannot say in full is written in WKT 2, which GDAL reads as well.
+    if (!wkt && h.result && !esri) wkt = proj_as_wkt(h.ctx, h.result, PJ_WKT2_2019, nullptr);
+    if (!wkt) throw sheet_error("projection", "PROJ cannot write it as WKT on the datum " + datum_crs);
+    return wkt;
+}
+
+}  // namespace gpmap

@@ -1,0 +1,15 @@
+#pragma once
+// A projected sheet's coordinate system: its projection on its datum, as
+// the WKT that GIS reads beside a scan.
+#include <string>
+
+#include "sheet.h"
+
+namespace gpmap {
+
+// datum_crs: the datum's geographic system ("EPSG:4267"). esri: ESRI's WKT 1
+// for a .prj, else the WKT GDAL keeps in its side files. Throws sheet_error
+// naming "projection" when PROJ cannot make the system.
+std::string sheet_crs_wkt(const sheet& s, const std::string& datum_crs, bool esri);
+
+}  // namespace gpmap
