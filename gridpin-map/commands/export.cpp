@@ -338,7 +338,8 @@ int run_export(const export_options& o, outbuf& out) {
         }
         geo_area area{};
         if (k.has_sheet) area = {k.beside.west, k.beside.south, k.beside.east, k.beside.north};
-        writer.use_datum(datum, k.has_sheet ? &area : nullptr);
+        writer.use_datum(datum, k.has_sheet ? &area : nullptr,
+                         k.has_sheet ? operation_for(datum, k.beside.datum, k.beside.operation) : std::string());
         double lon = -static_cast<double>(p.west_total) / 3600, lat = static_cast<double>(p.north_total) / 3600;
         if (k.mapping) {
             if (!place_by_sheet(k, p, lon, lat))

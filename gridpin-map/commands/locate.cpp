@@ -157,6 +157,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     const sheet& sh = lm.map_sheet;
     position_options po = o.position;
     po.datum = datum_for(o.position.datum, sh.datum);
+    po.operation = operation_for(po.datum, sh.datum, sh.operation);
     po.hemispheres = lm.is_sheet;
     if (po.datum.empty() && o.position.datum != "map") warn_unknown_datum(o.output_format, o.map);
     // Prepared once: every point is then placed without PROJ.

@@ -263,7 +263,9 @@ int run_pin(const pin_options& o, outbuf& out) {
     std::unique_ptr<datum_transform> t;
     if (!datum.empty()) {
         geo_area area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
-        t = std::make_unique<datum_transform>(datum_named(datum), datum_transform::direction::from_wgs84, &area);
+        gpmap::datum d = datum_named(datum);
+        d.operation = operation_for(datum, sh.datum, sh.operation);
+        t = std::make_unique<datum_transform>(d, datum_transform::direction::from_wgs84, &area);
     }
     input_file in(o.input);
     pin_writer writer(out, m, mapping.get(), lm.is_sheet ? 2 : 1, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);

@@ -29,23 +29,26 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
                                  const geo_area* area, bool interactive, const std::string& input)
     : writer_(out, f, dated, o.hemispheres), input_(input), exact_(o.exact), interactive_(interactive) {
-    use_datum(o.datum, area);
+    use_datum(o.datum, area, o.operation);
 }
 
-void position_writer::use_datum(const std::string& datum, const geo_area* area) {
+void position_writer::use_datum(const std::string& datum, const geo_area* area, const std::string& operation) {
     // PROJ chose its operation for the area: another area is another choice.
     const bool same_area = area ? has_area_ && area->west == area_.west && area->south == area_.south &&
                                       area->east == area_.east && area->north == area_.north
                                 : !has_area_;
-    if (datum == datum_ && same_area && (transform_ || datum.empty())) return;
+    if (datum == datum_ && operation == operation_ && same_area && (transform_ || datum.empty())) return;
     flush();
     has_area_ = area != nullptr;
     if (area) area_ = *area;
     batches_.reset();
     transform_.reset();
     datum_ = datum;
+    operation_ = operation;
     if (datum.empty()) return;
-    transform_ = std::make_unique<datum_transform>(datum_named(datum), datum_transform::direction::to_wgs84, area);
+    gpmap::datum d = datum_named(datum);
+    d.operation = operation;
+    transform_ = std::make_unique<datum_transform>(d, datum_transform::direction::to_wgs84, area);
     batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive_ ? 1 : batch_points, batch_text,
                                                      [this](moved_batches<held>::batch& b) { deliver(b); });
 }
@@ -55,6 +58,11 @@ position_writer::~position_writer() = default;
 std::string datum_for(const std::string& option, const std::string& sheet_datum) {
     if (option == "map") return "";
     return option.empty() ? sheet_datum : option;
+}
+
+std::string operation_for(const std::string& datum, const std::string& sheet_datum, const std::string& sheet_operation) {
+    if (datum.empty() || sheet_operation.empty()) return {};
+    return datum_named(datum).crs == datum_named(sheet_datum).crs ? sheet_operation : std::string();
 }
 
 void warn_unknown_datum(format f, const std::string& map_file) {

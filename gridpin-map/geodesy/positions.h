@@ -19,11 +19,15 @@ struct position_options {
     std::string datum;   // empty: the map's own datum, nothing moved
     bool exact = false;  // decimal degrees of the position, not of the truncated second
     bool hemispheres = false;  // result lines name East and South: a sheet's, not a record's
+    std::string operation;     // the sheet's datum operation, for its own datum; empty: --operation's or PROJ's
 };
 
 // The datum a command's points are on: --datum's (none for "map", the map's
 // own coordinates kept), else the sheet's; empty: not moved.
 std::string datum_for(const std::string& option, const std::string& sheet_datum);
+// The operation a sheet names holds for the sheet's own datum only, not for
+// another that --datum names.
+std::string operation_for(const std::string& datum, const std::string& sheet_datum, const std::string& sheet_operation);
 
 // GeoJSON, GPX and KML mean WGS 84: when the map's datum is not known, the
 // user is told once that the coordinates are written as if on it.
@@ -57,7 +61,7 @@ public:
     // From the next row on, points are moved from this datum (empty: not
     // moved): export's maps each have their own. The points held so far go
     // out first.
-    void use_datum(const std::string& datum, const geo_area* area);
+    void use_datum(const std::string& datum, const geo_area* area, const std::string& operation = {});
 
     // Whether row's position is used at all: without it a caller may pass 0.
     bool wants_position() const { return exact_ || transform_; }
@@ -78,6 +82,7 @@ private:
     bool exact_;
     bool interactive_;
     std::string datum_;
+    std::string operation_;
     bool has_area_ = false;
     geo_area area_{};
     std::unique_ptr<datum_transform> transform_;

@@ -175,6 +175,53 @@ TEST_F(SheetCommands, TheSheetsDatumMovesEveryOutputUnlessTheCommandNamesAnother
     EXPECT_EQ(gm({"locate", "demo.sheet", "--format", "geojson"}, points).err.find(warning), std::string::npos);
 }
 
+// A sheet's operation moves its points in every command, before
+// --operation; a --datum of another datum leaves it aside.
+TEST_F(SheetCommands, TheSheetsOperationMovesItsPointsInEveryCommand) {
+    const std::string sheet = demo_sheet("linear", "NAD27");
+    write_file(dir / "demo.sheet", sheet);
+    write_file(dir / "named.sheet", sheet + "operation = \"EPSG:1181\"\n");
+    const std::string points = "a,100,200\nb,500,10\n", gps = "a,-73.05,43.05\n";
+    const std::string named_line = "gridpin-map: NAD27 to WGS 84 (12), accuracy 9 m\n";
+    struct Case {
+        std::vector<std::string> named, by_option;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"locate", "named.sheet"}, {"locate", "demo.sheet", "--operation", "EPSG:1181"}, points},
+        {{"locate", "named.sheet", "--operation", "EPSG:1173"}, {"locate", "demo.sheet", "--operation", "EPSG:1181"},
+         points},
+        {{"pin", "named.sheet"}, {"pin", "demo.sheet", "--operation", "EPSG:1181"}, gps},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named[0] + " " + c.named[1] + (c.named.size() > 2 ? " " + c.named[3] : ""));
+        outcome a = gm(c.named, c.input), b = gm(c.by_option, c.input);
+        ASSERT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_NE(a.out, gm({c.named[0], "demo.sheet"}, c.input).out) << "PROJ's own choice puts it elsewhere";
+        if (c.named[0] == "locate") {
+            EXPECT_EQ(a.err, named_line);
+        }
+    }
+    outcome other = gm({"locate", "named.sheet", "--datum", "NAD83"}, points);
+    EXPECT_EQ(other.out, gm({"locate", "demo.sheet", "--datum", "NAD83"}, points).out);
+
+    // export takes the operation of the sheet beside the map.
+    outcome rec = gm({"locate", "demo-map"}, points);
+    std::string coords;
+    auto rows = csv_rows(rec.out);
+    for (std::size_t k = 1; k < rows.size(); ++k)
+        coords += "\nLocation: " + rows[k][0] + "\nMap-file: demo-map\nEntered: 1-2-2024\n" + rows[k][1] + "\n" +
+                  rows[k][2] + "\n";
+    write_file(dir / "coords", coords);
+    write_file(dir / "demo-map.sheet", sheet);
+    outcome chosen = gm({"export", "coords"});
+    write_file(dir / "demo-map.sheet", sheet + "operation = \"EPSG:1181\"\n");
+    outcome named = gm({"export", "coords"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, gm({"export", "coords", "--operation", "EPSG:1181"}).out);
+}
+
 TEST_F(SheetCommands, ExportTakesTheSheetBesideTheMapForItsDatumAndProjection) {
     const std::string points = "a,100,200\nb,500,10\nc,13,391\nd,540,395\n";
     outcome rec = gm({"locate", "demo-map"}, points);
