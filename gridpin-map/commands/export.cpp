@@ -191,13 +191,7 @@ public:
                 if (!ls.is_sheet) throw failure(status_bad_data, sheet_file, "not a sheet");
                 k.has_sheet = true;
                 k.beside = ls.map_sheet;
-                if (k.beside.projection != "linear") {
-                    try {
-                        k.mapping = prepare_sheet(k.beside);
-                    } catch (const sheet_error& e) {
-                        throw failure(status_bad_data, sheet_file, std::string("sheet: ") + e.what());
-                    }
-                }
+                k.mapping = prepared_mapping(k.beside, sheet_file);
             }
         } catch (const failure& f) {
             k.b.reset();

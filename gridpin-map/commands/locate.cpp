@@ -161,14 +161,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     po.hemispheres = lm.is_sheet;
     if (po.datum.empty() && o.position.datum != "map") warn_unknown_datum(o.output_format, o.map);
     // Prepared once: every point is then placed without PROJ.
-    std::unique_ptr<sheet_mapping> mapping;
-    if (lm.is_sheet && sh.projection != "linear") {
-        try {
-            mapping = prepare_sheet(sh);
-        } catch (const sheet_error& e) {
-            throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what());
-        }
-    }
+    std::unique_ptr<sheet_mapping> mapping = prepared_mapping(sh, o.map);
     geo_area area{};
     if (!po.datum.empty()) area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
     position_writer writer(out, o.output_format, false, po, &area, ::isatty(in.fd) || ::isatty(1), in.name);

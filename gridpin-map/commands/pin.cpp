@@ -251,14 +251,7 @@ int run_pin(const pin_options& o, outbuf& out) {
     loaded_map lm = read_map_file(o.map);
     const mapdata m = lm.is_sheet ? lm.map : checked_grid(lm, o.map);
     const sheet& sh = lm.map_sheet;
-    std::unique_ptr<sheet_mapping> mapping;
-    if (lm.is_sheet && sh.projection != "linear") {
-        try {
-            mapping = prepare_sheet(sh);
-        } catch (const sheet_error& e) {
-            throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what());
-        }
-    }
+    std::unique_ptr<sheet_mapping> mapping = prepared_mapping(sh, o.map);
     const std::string datum = datum_for(o.datum, sh.datum);
     std::unique_ptr<datum_transform> t;
     if (!datum.empty()) {

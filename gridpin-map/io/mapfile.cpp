@@ -140,4 +140,13 @@ loaded_map read_map_file(const std::string& path) {
     return map_of(bytes, static_cast<std::size_t>(st.st_size), path);
 }
 
+std::unique_ptr<sheet_mapping> prepared_mapping(const sheet& s, const std::string& file) {
+    if (s.projection == "linear") return nullptr;
+    try {
+        return prepare_sheet(s);
+    } catch (const sheet_error& e) {
+        throw failure(status_bad_data, file, std::string("sheet: ") + e.what());
+    }
+}
+
 }  // namespace gpmap

@@ -3,10 +3,12 @@
 // that describes the printed sheet completely. Either gives the one sheet
 // every command reads; a record is only one way to make it.
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "mapdata.h"
 #include "sheet.h"
+#include "sheet_mapping.h"
 
 namespace gpmap {
 
@@ -23,5 +25,10 @@ struct loaded_map {
 // read, is neither a record nor a sheet (a scan, say), or is a sheet with a
 // fault, named by its key or by line and column.
 loaded_map read_map_file(const std::string& path);
+
+// A projected sheet prepared once for its points; none for a record or a
+// linear sheet, which the console programs' arithmetic places. Throws
+// failure (status 1) naming the file for one PROJ cannot build.
+std::unique_ptr<sheet_mapping> prepared_mapping(const sheet& s, const std::string& file);
 
 }  // namespace gpmap

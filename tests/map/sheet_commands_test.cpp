@@ -39,6 +39,17 @@ bool ends_with(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+// The console programs' coordinate records of the points locate wrote, all
+// on the example map.
+std::string coordinate_records(const std::string& located) {
+    std::string coords;
+    auto rows = csv_rows(located);
+    for (std::size_t k = 1; k < rows.size(); ++k)
+        coords += "\nLocation: " + rows[k][0] + "\nMap-file: demo-map\nEntered: 1-2-2024\n" + rows[k][1] + "\n" +
+                  rows[k][2] + "\n";
+    return coords;
+}
+
 // The demo map's numbers as a sheet.
 std::string demo_sheet(const std::string& projection, const std::string& datum) {
     return "west = \"73 7 30 W\"\neast = \"73 0 0 W\"\nsouth = \"43 0 0 N\"\nnorth = \"43 7 30 N\"\n"
@@ -208,31 +219,21 @@ TEST_F(SheetCommands, TheSheetsOperationMovesItsPointsInEveryCommand) {
 
     // export takes the operation of the sheet beside the map.
     outcome rec = gm({"locate", "demo-map"}, points);
-    std::string coords;
-    auto rows = csv_rows(rec.out);
-    for (std::size_t k = 1; k < rows.size(); ++k)
-        coords += "\nLocation: " + rows[k][0] + "\nMap-file: demo-map\nEntered: 1-2-2024\n" + rows[k][1] + "\n" +
-                  rows[k][2] + "\n";
-    write_file(dir / "coords", coords);
+    write_file(dir / "coords", coordinate_records(rec.out));
     write_file(dir / "demo-map.sheet", sheet);
     outcome chosen = gm({"export", "coords"});
     write_file(dir / "demo-map.sheet", sheet + "operation = \"EPSG:1181\"\n");
     outcome named = gm({"export", "coords"});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(named.out, gm({"export", "coords", "--operation", "EPSG:1181"}).out);
+    EXPECT_NE(named.out, chosen.out);
 }
 
 TEST_F(SheetCommands, ExportTakesTheSheetBesideTheMapForItsDatumAndProjection) {
     const std::string points = "a,100,200\nb,500,10\nc,13,391\nd,540,395\n";
     outcome rec = gm({"locate", "demo-map"}, points);
     ASSERT_EQ(rec.status, 0);
-    // The console programs' coordinate records of those points.
-    std::string coords;
-    auto rows = csv_rows(rec.out);
-    for (std::size_t k = 1; k < rows.size(); ++k)
-        coords += "\nLocation: " + rows[k][0] + "\nMap-file: demo-map\nEntered: 1-2-2024\n" + rows[k][1] + "\n" +
-                  rows[k][2] + "\n";
-    write_file(dir / "coords", coords);
+    write_file(dir / "coords", coordinate_records(rec.out));
     auto positions = [](const std::string& out, bool dated) {
         std::string kept;
         for (const auto& f : csv_rows(out)) kept += f[0] + "," + f[dated ? 4 : 3] + "," + f[dated ? 5 : 4] + "\n";
