@@ -78,8 +78,9 @@ run_case() {
     case $1 in
         floor) t floor "$floor" "$map" "$work/points.csv" > /dev/null ;;
         csv) t csv "$gm" locate "$map" "$work/points.csv" > /dev/null ;;
-        geojson) t geojson "$gm" locate "$map" "$work/points.csv" --format geojson > /dev/null ;;
-        gpx) t gpx "$gm" locate "$map" "$work/points.csv" --format gpx > /dev/null ;;
+        # The example map's datum is not named: its one warning is not a figure.
+        geojson) t geojson "$gm" locate "$map" "$work/points.csv" --format geojson > /dev/null 2>&1 ;;
+        gpx) t gpx "$gm" locate "$map" "$work/points.csv" --format gpx > /dev/null 2>&1 ;;
         pipe) cat "$work/points.csv" | t pipe "$gm" locate "$map" - > /dev/null ;;
         file) rm -f "$work/out.csv"; t file "$gm" locate "$map" "$work/points.csv" > "$work/out.csv" ;;
         cat) rm -f "$work/out.csv"; t cat cat "$work/ref.csv" > "$work/out.csv" ;;

@@ -1,7 +1,6 @@
 #include "mapshape.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "text.h"
 
@@ -32,17 +31,6 @@ std::string total_name(const boundary& b, bool option_names) {
 
 std::string as_entered(const boundary& b) {
     return number_text(b.D) + " " + number_text(b.M) + " " + number_text(b.S);
-}
-
-// "72 30 0 is not east of the western boundary 72 41 0". Put together by
-// snprintf so that each sentence stays one whole text in the program: the
-// compiler cuts literals that it copies inline into 16-byte pieces, and a
-// piece ending inside a word reads as a misspelling to the package checks.
-std::string out_of_order(const boundary& b, const char* relation, const boundary& other) {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s is not %s boundary %s", as_entered(b).c_str(), relation,
-                  as_entered(other).c_str());
-    return text;
 }
 
 }  // namespace
@@ -83,9 +71,11 @@ std::vector<shape_problem> shape_problems(const mapdata& m, bool option_names) {
     if (totals_sound) {
         // West longitudes grow westward: the East margin has the smaller one.
         if (!(bs[0].total < bs[1].total))
-            out.push_back({total_name(bs[0], option_names), out_of_order(bs[0], "east of the western", bs[1])});
+            out.push_back({total_name(bs[0], option_names),
+                           as_entered(bs[0]) + " is not east of the western boundary " + as_entered(bs[1])});
         if (!(bs[2].total > bs[3].total))
-            out.push_back({total_name(bs[2], option_names), out_of_order(bs[2], "north of the southern", bs[3])});
+            out.push_back({total_name(bs[2], option_names),
+                           as_entered(bs[2]) + " is not north of the southern boundary " + as_entered(bs[3])});
     }
     const std::pair<const char*, float> sizes[] = {{option_names ? "--width" : "CMW (width)", m.CMW},
                                                    {option_names ? "--height" : "CMH (height)", m.CMH}};
