@@ -339,7 +339,11 @@ int run_export(const export_options& o, outbuf& out) {
             if (!place_by_sheet(k, p, lon, lat))
                 bad(start, "PROJ cannot place the point on its sheet \"" + for_message(map_name) + ".sheet\"");
             const sheet& sh = k.beside;
-            if (lon < sh.west || lon > sh.east || lat < sh.south || lat > sh.north) {
+            readings_mm r;
+            const bool off = sh.cut_along_grid()
+                                 ? !readings(*k.mapping, {lon, lat}, r) || !within_neat_lines(sh, r)
+                                 : lon < sh.west || lon > sh.east || lat < sh.south || lat > sh.north;
+            if (off) {
                 warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
                 if (o.strict) bad(start, warning);
             }

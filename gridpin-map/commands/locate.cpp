@@ -117,9 +117,13 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
     // The South and East neat lines are the readings' zero; the North and
     // West boundaries are held to a hundredth of a millimetre, so that a
     // point on a neat line is on the map whatever the last bits of its fit.
+    // A sheet cut along grid lines has all four neat lines straight: the
+    // readings alone tell.
     const sheet& s = mp.of;
     const double lon_slack = 0.01 * (s.east - s.west) / s.width, lat_slack = 0.01 * (s.north - s.south) / s.height;
-    if (south.units < 0 || east.units < 0 || q.lon < s.west - lon_slack || q.lat > s.north + lat_slack) {
+    const bool beyond_north_west = s.cut_along_grid() ? !within_neat_lines(s, rd)
+                                                      : q.lon < s.west - lon_slack || q.lat > s.north + lat_slack;
+    if (south.units < 0 || east.units < 0 || beyond_north_west) {
         warning = "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
                   distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
         if (strict) bad(r.line, warning);

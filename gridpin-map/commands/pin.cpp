@@ -178,6 +178,9 @@ private:
     // reading's edge follows: the readings' zero is the South and East neat
     // lines, and the boundaries, to a hundredth of a millimetre, the rest.
     bool on_map(double south, double east) const {
+        if (mapping_ && mapping_->of.cut_along_grid())
+            return shown_units(south, decimals_) >= 0 && shown_units(east, decimals_) >= 0 &&
+                   within_neat_lines(mapping_->of, {south, east});
         if (mapping_) return shown_units(south, decimals_) >= 0 && shown_units(east, decimals_) >= 0;
         return within(shown_units(south, decimals_), height_units_) && within(shown_units(east, decimals_), width_units_);
     }
@@ -186,10 +189,14 @@ private:
     bool would_be_on(double lon, double lat) const {
         if (!mapping_) return on_map((lat * 3600 - m_.SLATT) / m_.RATLT, (-lon * 3600 - m_.ELONT) / m_.RATLO);
         const sheet& s = mapping_->of;
+        if (s.cut_along_grid()) {
+            readings_mm r;
+            return readings(*mapping_, {lon, lat}, r) && within_neat_lines(s, r);
+        }
         return lon >= s.west && lon <= s.east && lat >= s.south && lat <= s.north;
     }
     bool within_north_west(double longitude, double latitude) const {
-        if (!mapping_) return true;
+        if (!mapping_ || mapping_->of.cut_along_grid()) return true;
         const sheet& s = mapping_->of;
         return longitude >= s.west - 0.01 * (s.east - s.west) / s.width &&
                latitude <= s.north + 0.01 * (s.north - s.south) / s.height;

@@ -8,6 +8,7 @@
 
 #include "datum.h"
 #include "failure.h"
+#include "grid_system.h"
 #include "linear_error.h"
 #include "paper.h"
 #include "position_text.h"
@@ -84,6 +85,76 @@ void put_operations(const sheet& s, std::string& out) {
     }
 }
 
+void put_linear_error(const sheet& s, const char* between, std::string& out) {
+    linear_error e = linear_grid_error(s);
+    out += (printed("Linear grid:       off by up to %.2f mm on the paper, %.1f m on the ground", e.mm, e.metres) +
+            printed(", at %.1f mm from the South margin and %.1f mm from the East margin", e.at.south, e.at.east) +
+            between +
+            (e.mm <= ruler_mm ? "; within what a ruler reads, so the console programs serve this sheet\n"
+                              : "; more than a ruler's 0.5 mm, so the console programs misplace points on it\n"));
+}
+
+std::string grid_value(double v, const grid_system& g, const char* axis) {
+    return printed("%.10g ", v) + g.unit_symbol + " " + axis;
+}
+
+std::string corner(const char* name, double easting, double northing, const grid_projection& p) {
+    lonlat q;
+    if (!p.inverse(easting, northing, q))
+        throw sheet_error("crs", std::string("PROJ cannot find the sheet's ") + name + " corner");
+    return std::string(name) + " corner: " + longitude_text(q.lon) + ", " + latitude_text(q.lat) +
+           printed(" (%.9g, %.9g)\n", q.lon, q.lat);
+}
+
+// A sheet cut along grid lines: its boundaries in the system's own unit,
+// its corners on the globe, and its paper's scale against the grid.
+void put_grid_sheet(const sheet& s, std::string& out) {
+    const grid_system g = grid_system_of(s.crs);
+    const grid_box& b = s.grid;
+    out += ("Coordinate system: " + (g.code.empty() ? s.crs : g.code) + " " + g.name +
+            ", in " + g.unit + "; the neat lines are its grid lines\n");
+    out += ("Western boundary:  " + grid_value(b.west, g, "easting") + "\n");
+    out += ("Eastern boundary:  " + grid_value(b.east, g, "easting") + "\n");
+    out += ("Northern boundary: " + grid_value(b.north, g, "northing") + "\n");
+    out += ("Southern boundary: " + grid_value(b.south, g, "northing") + "\n");
+    const grid_projection p(s.crs);
+    out += corner("South-West", b.west, b.south, p);
+    out += corner("South-East", b.east, b.south, p);
+    out += corner("North-East", b.east, b.north, p);
+    out += corner("North-West", b.west, b.north, p);
+    out += (printed("Size:              %.6g mm wide along the South neat line, %.6g mm high along the East one\n",
+                    s.width, s.height));
+    out += ("Datum:             " + datum_text(s) + "\n");
+    out += ("Projection:        the system's own" + (g.definition.empty() ? "" : ": " + g.definition) + "\n");
+    // The grid's extent on the ground per millimetre of paper.
+    const double per_metre = 1000 * g.metres_per_unit;
+    out += ("Paper scale:       " + scale_text("South neat line", (b.east - b.west) * per_metre / s.width, s) + "; " +
+            scale_text("East neat line", (b.north - b.south) * per_metre / s.height, s) + "\n");
+    put_linear_error(s, ", between the meridians and parallels that hold the sheet", out);
+}
+
+// A sheet bounded by meridians and parallels: its boundaries in degrees, and
+// how its projection draws it.
+void put_geographic_sheet(const sheet& s, std::string& out) {
+    out += ("Western boundary:  " + boundary(longitude_text(s.west), s.west) + "\n");
+    out += ("Eastern boundary:  " + boundary(longitude_text(s.east), s.east) + "\n");
+    out += ("Northern boundary: " + boundary(latitude_text(s.north), s.north) + "\n");
+    out += ("Southern boundary: " + boundary(latitude_text(s.south), s.south) + "\n");
+    out += (printed("Size:              %.6g mm wide along the South neat line, %.6g mm high along the East one\n",
+                    s.width, s.height));
+    out += ("Datum:             " + datum_text(s) + "\n");
+    if (s.projection == "linear") {
+        out += ("Projection:        linear: the console programs' grid between the boundaries, exactly\n");
+    } else {
+        out += ("Projection:        " + s.projection + ": " + projection_definition(s) + "\n");
+        paper p(s);
+        const paper_frame& f = p.frame();
+        out += ("Paper scale:       " + scale_text("South neat line", 1000 / f.sx, s) + "; " +
+                scale_text("East neat line", 1000 / f.sy, s) + "\n");
+        put_linear_error(s, "", out);
+    }
+}
+
 }  // namespace
 
 int show_sheet(const sheet& s, const std::string& file, outbuf& whole) {
@@ -91,28 +162,10 @@ int show_sheet(const sheet& s, const std::string& file, outbuf& whole) {
     std::string out;
     try {
         out += ("Description:       " + s.description + "\n");
-        out += ("Western boundary:  " + boundary(longitude_text(s.west), s.west) + "\n");
-        out += ("Eastern boundary:  " + boundary(longitude_text(s.east), s.east) + "\n");
-        out += ("Northern boundary: " + boundary(latitude_text(s.north), s.north) + "\n");
-        out += ("Southern boundary: " + boundary(latitude_text(s.south), s.south) + "\n");
-        out += (printed("Size:              %.6g mm wide along the South neat line, %.6g mm high along the East one\n",
-                        s.width, s.height));
-        out += ("Datum:             " + datum_text(s) + "\n");
-        if (s.projection == "linear") {
-            out += ("Projection:        linear: the console programs' grid between the boundaries, exactly\n");
-        } else {
-            out += ("Projection:        " + s.projection + ": " + projection_definition(s) + "\n");
-            paper p(s);
-            const paper_frame& f = p.frame();
-            out += ("Paper scale:       " + scale_text("South neat line", 1000 / f.sx, s) + "; " +
-                    scale_text("East neat line", 1000 / f.sy, s) + "\n");
-            linear_error e = linear_grid_error(s);
-            out += (printed("Linear grid:       off by up to %.2f mm on the paper, %.1f m on the ground", e.mm, e.metres) +
-                    printed(", at %.1f mm from the South margin and %.1f mm from the East margin; ", e.at.south,
-                            e.at.east) +
-                    (e.mm <= ruler_mm ? "within what a ruler reads, so the console programs serve this sheet\n"
-                                      : "more than a ruler's 0.5 mm, so the console programs misplace points on it\n"));
-        }
+        if (s.cut_along_grid())
+            put_grid_sheet(s, out);
+        else
+            put_geographic_sheet(s, out);
         if (!s.datum.empty()) put_operations(s, out);
     } catch (const sheet_error& e) {
         throw failure(status_bad_data, file, std::string("sheet: ") + e.what());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace gpmap {
 
@@ -22,7 +23,21 @@ std::string degrees(double v) {
 
 }  // namespace
 
+void check_grid_box(const sheet& s) {
+    if (!s.cut_along_grid()) return;
+    const grid_box& g = s.grid;
+    for (auto [key, v] : {std::pair{"west", g.west}, {"east", g.east}, {"south", g.south}, {"north", g.north}})
+        if (!std::isfinite(v)) throw sheet_error(key, "is not a finite grid value");
+    if (!(g.east > g.west))
+        throw sheet_error("east", "the East boundary " + degrees(g.east) + " is not East of the West boundary " +
+                                      degrees(g.west) + ": a grid sheet's eastings grow toward the East");
+    if (!(g.north > g.south))
+        throw sheet_error("north", "the North boundary " + degrees(g.north) + " is not North of the South boundary " +
+                                       degrees(g.south));
+}
+
 void check_sheet(const sheet& s) {
+    check_grid_box(s);
     auto finite_within = [](const char* key, double v, double limit) {
         if (!std::isfinite(v) || std::fabs(v) > limit)
             throw sheet_error(key, degrees(v) + " is beyond " + degrees(limit) + " degrees");

@@ -15,9 +15,16 @@ struct sheet_error : std::runtime_error {
     std::string key;
 };
 
+// A sheet's boundaries as grid values of its coordinate system, in the
+// system's own unit: eastings West and East, northings South and North.
+struct grid_box {
+    double west = 0, east = 0, south = 0, north = 0;
+};
+
 struct sheet {
     std::string description;  // UTF-8
-    // Signed decimal degrees: West and South negative.
+    // Signed decimal degrees: West and South negative. A sheet cut along grid
+    // lines has here the geographic box that holds it, found when read.
     double west = 0, east = 0, south = 0, north = 0;
     // The straight lengths on the paper, mm: the South neat line SE to SW and
     // the East neat line SE to NE. They set the paper's scale on each axis.
@@ -26,12 +33,23 @@ struct sheet {
     std::string projection = "tm";  // linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2, +proj=...
     std::optional<double> scale;    // the nominal scale's denominator
     std::string operation;   // the datum operation to use, "EPSG:1173"; empty: PROJ's choice
+    // The projected system whose grid lines are the neat lines, "EPSG:27700";
+    // empty for a sheet bounded by meridians and parallels. With one, grid
+    // holds the boundaries as the file gives them and projection is unused.
+    std::string crs;
+    grid_box grid;
+
+    bool cut_along_grid() const { return !crs.empty(); }
 };
 
 // Throws sheet_error naming the first key that is wrong: boundaries out of
 // order or beyond the globe, a sheet across the 180° meridian, a size or
-// scale not above zero, a datum or projection not in a known form.
+// scale not above zero, a datum or projection not in a known form; for a
+// sheet cut along grid lines, grid values out of order or not finite.
 void check_sheet(const sheet& s);
+
+// The grid values' part of check_sheet alone, before PROJ is asked for them.
+void check_grid_box(const sheet& s);
 
 // "not known" for a sheet without one.
 std::string datum_text(const sheet& s);

@@ -10,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "angle.h"
+#include "grid_system.h"
 #include "arith.h"
 #include "text.h"
 
@@ -18,7 +19,7 @@ namespace gpmap {
 namespace {
 
 constexpr const char* known_keys[] = {"description", "west", "east", "south", "north", "width",
-                                      "height", "datum", "projection", "scale", "operation"};
+                                      "height", "datum", "projection", "scale", "operation", "crs"};
 
 const char* type_name(const toml::node& n) {
     switch (n.type()) {
@@ -53,6 +54,15 @@ struct keys {
         if (!n) return {};
         if (!n->is_string()) throw sheet_error(key, std::string("is ") + type_name(*n) + ", not a string");
         return *n->value<std::string>();
+    }
+
+    // A grid sheet's boundary: an easting or northing, a plain number.
+    double grid_value(const char* key) const {
+        const toml::node* n = find(key, true);
+        if (!n->is_number())
+            throw sheet_error(key, std::string("is ") + type_name(*n) +
+                                       ", not a number: with crs the boundaries are the system's eastings and northings");
+        return *n->value<double>();
     }
 
     double boundary(const char* key, axis a) const {
@@ -168,22 +178,35 @@ sheet read_sheet(std::string_view text, std::string_view source) {
         for (const char* k : known_keys) known = known || key.str() == k;
         if (!known)
             throw sheet_error(std::string(key.str()), "not a key of a sheet (description, west, east, south, north, "
-                                                      "width, height, datum, projection, scale, operation)");
+                                                      "width, height, datum, projection, scale, operation, crs)");
     }
     keys k{t};
     sheet s;
     s.description = k.text("description");
-    s.west = k.boundary("west", axis::longitude);
-    s.east = k.boundary("east", axis::longitude);
-    s.south = k.boundary("south", axis::latitude);
-    s.north = k.boundary("north", axis::latitude);
+    s.crs = normal_code(k.text("crs"));
+    if (t.get("crs") && s.crs.empty()) throw sheet_error("crs", "is empty: name a projected system, \"EPSG:27700\"");
+    if (s.cut_along_grid()) {
+        s.grid = {k.grid_value("west"), k.grid_value("east"), k.grid_value("south"), k.grid_value("north")};
+    } else {
+        s.west = k.boundary("west", axis::longitude);
+        s.east = k.boundary("east", axis::longitude);
+        s.south = k.boundary("south", axis::latitude);
+        s.north = k.boundary("north", axis::latitude);
+    }
     s.width = k.number("width", true);
     s.height = k.number("height", true);
     s.datum = normal_code(k.text("datum"));
     if (t.get("projection")) s.projection = k.text("projection");
+    if (s.cut_along_grid()) {
+        if (t.get("projection"))
+            throw sheet_error("projection", "cannot go with crs: a sheet cut along grid lines is drawn in its "
+                                            "system's own projection");
+        s.projection.clear();
+    }
     if (t.get("scale")) s.scale = k.number("scale", false);
     s.operation = k.text("operation");
     if (s.operation.compare(0, 6, "+proj=") != 0) s.operation = normal_code(s.operation);
+    if (s.cut_along_grid()) settle_grid_sheet(s);
     check_sheet(s);
     return s;
 }
@@ -191,14 +214,22 @@ sheet read_sheet(std::string_view text, std::string_view source) {
 std::string sheet_text(const sheet& s) {
     std::string out;
     if (!s.description.empty()) out += "description = ", put_string(out, s.description), out += '\n';
-    out += "west  = " + boundary_text(s.west, axis::longitude) + "\n";
-    out += "east  = " + boundary_text(s.east, axis::longitude) + "\n";
-    out += "south = " + boundary_text(s.south, axis::latitude) + "\n";
-    out += "north = " + boundary_text(s.north, axis::latitude) + "\n";
+    if (s.cut_along_grid()) {
+        out += "crs = ", put_string(out, s.crs), out += '\n';
+        out += "west  = " + number(s.grid.west) + "\n";
+        out += "east  = " + number(s.grid.east) + "\n";
+        out += "south = " + number(s.grid.south) + "\n";
+        out += "north = " + number(s.grid.north) + "\n";
+    } else {
+        out += "west  = " + boundary_text(s.west, axis::longitude) + "\n";
+        out += "east  = " + boundary_text(s.east, axis::longitude) + "\n";
+        out += "south = " + boundary_text(s.south, axis::latitude) + "\n";
+        out += "north = " + boundary_text(s.north, axis::latitude) + "\n";
+    }
     out += "width  = " + number(s.width) + "\n";
     out += "height = " + number(s.height) + "\n";
     if (!s.datum.empty()) out += "datum = ", put_string(out, s.datum), out += '\n';
-    out += "projection = ", put_string(out, s.projection), out += '\n';
+    if (!s.cut_along_grid()) out += "projection = ", put_string(out, s.projection), out += '\n';
     if (s.scale) out += "scale = " + number(*s.scale) + "\n";
     if (!s.operation.empty()) out += "operation = ", put_string(out, s.operation), out += '\n';
     return out;
@@ -241,6 +272,9 @@ mapdata linear_grid_fields(const sheet& s) {
 }
 
 mapdata record_of_sheet(const sheet& s) {
+    if (s.cut_along_grid())
+        throw sheet_error("crs", "a map record has no form for a sheet cut along grid lines: its boundaries are "
+                                 "meridians and parallels");
     if (s.east > 0) throw sheet_error("east", "a map record holds only sheets West of Greenwich");
     if (s.south < 0) throw sheet_error("south", "a map record holds only sheets North of the equator");
     return linear_grid_fields(s);

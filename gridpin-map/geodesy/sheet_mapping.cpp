@@ -72,6 +72,11 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
     check_sheet(s);
     auto m = std::make_unique<sheet_mapping>();
     m->of = s;
+    if (s.cut_along_grid()) {
+        m->kind = mapping_kind::grid;
+        m->grid = std::make_unique<grid_projection>(s.crs);
+        return m;
+    }
     if (s.projection == "linear") return m;
     m->exact = std::make_unique<paper>(s);
     const paper& exact = *m->exact;
@@ -127,6 +132,12 @@ bool readings(const sheet_mapping& m, lonlat p, readings_mm& r) {
             }
             [[fallthrough]];
         case mapping_kind::exact: return m.exact->readings(p, r);
+        case mapping_kind::grid: {
+            double easting, northing;
+            if (!m.grid->forward(p, easting, northing)) return false;
+            r = grid_readings(s, easting, northing);
+            return true;
+        }
     }
     return false;
 }
@@ -141,6 +152,11 @@ bool position(const sheet_mapping& m, readings_mm r, lonlat& p) {
             }
             [[fallthrough]];
         case mapping_kind::exact: return m.exact->position(r, linear_point(m.of, r), p);
+        case mapping_kind::grid: {
+            double easting, northing;
+            grid_values(m.of, r, easting, northing);
+            return m.grid->inverse(easting, northing, p);
+        }
     }
     return false;
 }

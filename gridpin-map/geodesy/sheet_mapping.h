@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "chebyshev.h"
+#include "grid_system.h"
 #include "paper.h"
 #include "sheet.h"
 
@@ -12,13 +13,16 @@ namespace gpmap {
 
 // How a prepared sheet answers inside its fitted area. Outside it (more
 // than a quarter of the sheet beyond its edges), or when a fit failed its
-// check, each point is solved exactly through PROJ.
-enum class mapping_kind { linear, fitted, exact };
+// check, each point is solved exactly through PROJ. A sheet cut along grid
+// lines is linear in its system's grid values, each point put through the
+// system's own projection exactly: no fit is needed.
+enum class mapping_kind { linear, fitted, exact, grid };
 
 struct sheet_mapping {
     sheet of;
     mapping_kind kind = mapping_kind::linear;
-    std::unique_ptr<paper> exact;  // none for a linear sheet
+    std::unique_ptr<paper> exact;  // none for a linear sheet or a grid sheet
+    std::unique_ptr<grid_projection> grid;  // a grid sheet's system
     chebyshev2 to_readings;        // lon, lat -> south, east
     chebyshev2 to_position;        // south, east -> lon, lat
     double fit_error_mm = 0;       // the worst found by the checks, both ways
