@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <algorithm>
 #include <string>
@@ -15,6 +16,7 @@
 #include "commands.h"
 #include "datum.h"
 #include "failure.h"
+#include "grid_system.h"
 #include "imagesize.h"
 #include "mapfile.h"
 #include "mapgrid.h"
@@ -192,10 +194,24 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     const std::string datum_name = datum_for(o.datum, sh.datum);
     datum d;
     if (!datum_name.empty()) d = datum_named(datum_name);
+    // A sheet cut along grid lines lies in its system, with the neat lines
+    // for the scan's edges; it is on the system's own datum alone.
+    std::optional<grid_system> grid;
+    if (sh.cut_along_grid()) {
+        try {
+            grid = grid_system_of(sh.crs);
+        } catch (const sheet_error& e) {
+            throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what() + "; nothing written");
+        }
+        if (!datum_name.empty() && d.crs != grid->geographic)
+            throw failure(status_usage, "--datum",
+                          datum_name + " is not the datum of the sheet's " + sh.crs + ", which stands on " +
+                              grid->geographic + "; nothing written");
+    }
     // A projected sheet's scan lies in its projection, not on the grid.
     std::unique_ptr<paper> drawn;
     scan_box box{};
-    if (lm.is_sheet && sh.projection != "linear") {
+    if (lm.is_sheet && sh.projection != "linear" && !grid) {
         try {
             drawn = std::make_unique<paper>(sh);
             box = box_of(*drawn);
@@ -203,8 +219,8 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
             throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what() + "; nothing written");
         }
     }
-    const double face_width = drawn ? box.west_x - box.east_x : static_cast<double>(m.CMW);
-    const double face_height = drawn ? box.north_y - box.south_y : static_cast<double>(m.CMH);
+    const double face_width = drawn ? box.west_x - box.east_x : grid ? sh.width : static_cast<double>(m.CMW);
+    const double face_height = drawn ? box.north_y - box.south_y : grid ? sh.height : static_cast<double>(m.CMH);
 
     // The size of a pixel on the paper, in the map's unit (millimetres).
     double across, up;
@@ -255,6 +271,13 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         x = d.longitude_in(x), y = d.latitude_in(y);
         a /= d.unit, e /= d.unit;
     }
+    if (grid) {
+        // The grid values are linear in the paper: a pixel's size in them on
+        // each axis, from the North-West corner.
+        const grid_box& b = sh.grid;
+        a = across * (b.east - b.west) / sh.width, e = -up * (b.north - b.south) / sh.height;
+        x = b.west + a / 2, y = b.north + e / 2;
+    }
     std::string world = drawn ? projected_world(drawn->frame(), box, across, up)
                               : number(a) + "\n0\n0\n" + number(e) + "\n" + number(x) + "\n" + number(y) + "\n";
 
@@ -271,6 +294,13 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     if (!printed) files.push_back({n.world, world});
     if (!datum_name.empty()) {
         auto wkt = [&](bool esri) {
+            if (grid) {
+                try {
+                    return grid_crs_wkt(sh, esri);
+                } catch (const sheet_error& e) {
+                    throw failure(status_bad_data, o.map, std::string("sheet: ") + e.what() + "; nothing written");
+                }
+            }
             if (!drawn) return datum_wkt(d, esri);
             try {
                 return sheet_crs_wkt(sh, d.crs, esri);
@@ -283,7 +313,7 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         // a .prj; the data's axes are longitude, latitude, or easting, northing.
         if (!n.aux.empty())
             files.push_back({n.aux, std::string("<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"") +
-                                        (drawn ? "1,2" : "2,1") + "\">" + xml_escaped(wkt(false)) +
+                                        (grid ? (grid->northing_first ? "2,1" : "1,2") : drawn ? "1,2" : "2,1") + "\">" + xml_escaped(wkt(false)) +
                                         "</SRS>\n</PAMDataset>\n"});
     }
     for (std::size_t i = 0; i < files.size(); ++i)

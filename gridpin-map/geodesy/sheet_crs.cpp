@@ -41,4 +41,13 @@ std::string sheet_crs_wkt(const sheet& s, const std::string& datum_crs, bool esr
     return wkt;
 }
 
+std::string grid_crs_wkt(const sheet& s, bool esri) {
+    held h;
+    h.crs = proj_create(h.ctx, s.crs.c_str());
+    const char* wkt = h.crs ? proj_as_wkt(h.ctx, h.crs, esri ? PJ_WKT1_ESRI : PJ_WKT1_GDAL, nullptr) : nullptr;
+    if (!wkt && h.crs && !esri) wkt = proj_as_wkt(h.ctx, h.crs, PJ_WKT2_2019, nullptr);
+    if (!wkt) throw sheet_error("crs", "PROJ cannot write " + s.crs + " as WKT");
+    return wkt;
+}
+
 }  // namespace gpmap

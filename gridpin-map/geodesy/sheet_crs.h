@@ -12,4 +12,8 @@ namespace gpmap {
 // naming "projection" when PROJ cannot make the system.
 std::string sheet_crs_wkt(const sheet& s, const std::string& datum_crs, bool esri);
 
+// A sheet cut along grid lines lies in its system itself: its WKT as PROJ
+// has it. Throws sheet_error naming "crs" when PROJ cannot write it.
+std::string grid_crs_wkt(const sheet& s, bool esri);
+
 }  // namespace gpmap
