@@ -1,0 +1,336 @@
+// Sheets cut along the grid lines of a projected system (crs): locate, pin,
+// export, worldfile and show through the real program, against cs2cs and
+// GDAL, on the British National Grid in metres and a New York system in US
+// survey feet; and the sheets such a key cannot make.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using namespace mapt;
+
+class GridSheet : public on_example_map {
+protected:
+    std::string example(const std::string& name) { return std::string(EXAMPLES) + "/" + name; }
+
+    // cs2cs on "x y" lines, its two output numbers in the order it writes
+    // them (latitude first for an EPSG geographic system).
+    std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to, const std::string& in) {
+        outcome r = mapt::run(dir.path, {"/usr/bin/cs2cs", "-f", "%.12f", from, to}, in);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::pair<double, double>> got;
+        std::istringstream lines(r.out);
+        double a, b, z;
+        while (lines >> a >> b >> z) got.emplace_back(a, b);
+        return got;
+    }
+    static std::vector<std::vector<std::string>> rows(const std::string& csv) {
+        std::vector<std::vector<std::string>> all;
+        std::istringstream in(csv);
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> f;
+            std::istringstream l(line);
+            for (std::string x; std::getline(l, x, ',');) f.push_back(x);
+            all.push_back(f);
+        }
+        return all;
+    }
+    static std::string line(const std::string& text, const std::string& label) {
+        std::size_t at = text.find("\n" + label);
+        if (at == std::string::npos) return "";
+        return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    }
+};
+
+// 20,000 by 30,000 US survey feet at 1:24,000: 254 by 381 mm. Read as
+// metres, every figure would be 3.28 times too far.
+const char* const new_york =
+    "description = \"Lower Manhattan\"\ncrs = \"EPSG:2263\"\nwest = 980000\neast = 1000000\n"
+    "south = 190000\nnorth = 220000\nwidth = 254\nheight = 381\ndatum = \"NAD83\"\nscale = 24000\n";
+
+struct grid_point {
+    const char* name;
+    double south_mm, east_mm;  // the readings
+    double easting, northing;  // the grid values they stand for
+    bool on_map;
+};
+
+// The British sheet: 40 km square, 800 mm. Its West neat line is a straight
+// grid line that the meridians cross: a point just beyond it near the North
+// corner is inside the sheet's geographic box, yet off the map.
+const grid_point british[] = {
+    {"SE", 0, 0, 540000, 160000, true},         {"SW", 0, 800, 500000, 160000, true},
+    {"NE", 800, 0, 540000, 200000, true},       {"NW", 800, 800, 500000, 200000, true},
+    {"centre", 400, 400, 520000, 180000, true}, {"quarter", 200, 600, 510000, 170000, true},
+    {"north", 801, 400, 520000, 200050, false}, {"west", 780, 802, 499900, 199000, false},
+};
+
+TEST_F(GridSheet, LocateOnTheBritishSheetIsCs2csOfItsGridValues) {
+    std::string input, grid;
+    char b[120];
+    for (const grid_point& p : british) {
+        std::snprintf(b, sizeof b, "%s,%g,%g\n", p.name, p.south_mm, p.east_mm);
+        input += b;
+        std::snprintf(b, sizeof b, "%.3f %.3f\n", p.easting, p.northing);
+        grid += b;
+    }
+    // On the sheet's own datum, and moved to WGS 84 as a sheet with a datum is.
+    for (const char* to : {"EPSG:4277", "EPSG:4326"}) {
+        SCOPED_TRACE(to);
+        std::vector<std::string> args{"locate", "--exact", example("thames-50k.sheet")};
+        if (std::string(to) == "EPSG:4277") args.insert(args.begin() + 1, {"--datum", "map"});
+        outcome r = gm(args, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto truth = cs2cs("EPSG:27700", to, grid);
+        auto got = rows(r.out);
+        ASSERT_EQ(got.size(), std::size(british) + 1) << r.out;
+        ASSERT_EQ(truth.size(), std::size(british));
+        for (std::size_t i = 0; i < std::size(british); ++i) {
+            SCOPED_TRACE(british[i].name);
+            EXPECT_NEAR(std::stod(got[i + 1][3]), truth[i].second, 2e-9);
+            EXPECT_NEAR(std::stod(got[i + 1][4]), truth[i].first, 2e-9);
+            const bool warned = r.err.find("\"" + std::string(british[i].name) + "\" at") != std::string::npos;
+            EXPECT_EQ(warned, !british[i].on_map) << r.err;
+        }
+    }
+    // --strict stops at the first point off the map.
+    outcome strict = gm({"locate", "--strict", example("thames-50k.sheet")}, "in,10,10\nwest,780,802\n");
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("line 2: \"west\" at 780 from the South margin, 802 from the East margin, is off the map"),
+              std::string::npos)
+        << strict.err;
+}
+
+// pin goes forward through the same system: a position cs2cs gives for a
+// grid value comes back as that grid value's readings, on or off the map.
+TEST_F(GridSheet, PinGivesTheReadingsOfTheGridValuesInMetresAndInFeet) {
+    write_file(dir / "ny.sheet", new_york);
+    struct sheet_case {
+        std::string file, crs, geographic;
+        std::vector<grid_point> points;
+    };
+    const sheet_case cases[] = {
+        {example("thames-50k.sheet"), "EPSG:27700", "EPSG:4277", {std::begin(british), std::end(british)}},
+        {"ny.sheet",
+         "EPSG:2263",
+         "EPSG:4269",
+         {{"SW", 0, 254, 980000, 190000, true},
+          {"middle", 190.5, 127, 990000, 205000, true},
+          {"NE", 381, 0, 1000000, 220000, true},
+          {"east", 127, -2.54, 1000200, 200000, false}}},
+    };
+    for (const sheet_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string grid;
+        char b[120];
+        for (const grid_point& p : c.points) {
+            std::snprintf(b, sizeof b, "%.3f %.3f\n", p.easting, p.northing);
+            grid += b;
+        }
+        auto positions = cs2cs(c.crs, c.geographic, grid);
+        ASSERT_EQ(positions.size(), c.points.size());
+        std::string input;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            std::snprintf(b, sizeof b, "%s,%.12f,%.12f\n", c.points[i].name, positions[i].second, positions[i].first);
+            input += b;
+        }
+        outcome r = gm({"pin", "--datum", "map", c.file}, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = rows(r.out);
+        ASSERT_EQ(got.size(), c.points.size() + 1) << r.out;
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            SCOPED_TRACE(c.points[i].name);
+            EXPECT_NEAR(std::stod(got[i + 1][1]), c.points[i].south_mm, 0.005);
+            EXPECT_NEAR(std::stod(got[i + 1][2]), c.points[i].east_mm, 0.005);
+            EXPECT_EQ(got[i + 1][3], c.points[i].on_map ? "true" : "false");
+        }
+        // And locate takes pin's output back to the same positions.
+        outcome back = gm({"locate", "--exact", "--datum", "map", c.file}, r.out);
+        ASSERT_EQ(back.status, 0) << back.err;
+        auto located = rows(back.out);
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            // A hundredth of a millimetre is 0.5 m at 1:50,000: within 1e-5 degrees.
+            EXPECT_NEAR(std::stod(located[i + 1][3]), positions[i].second, 1e-5);
+            EXPECT_NEAR(std::stod(located[i + 1][4]), positions[i].first, 1e-5);
+        }
+    }
+}
+
+TEST_F(GridSheet, ShowDescribesTheSystemTheGridValuesAndTheCorners) {
+    outcome r = gm({"show", example("thames-50k.sheet")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line(r.out, "Coordinate system:"),
+              "Coordinate system: EPSG:27700 OSGB36 / British National Grid, in metre; the neat lines are its grid lines");
+    EXPECT_EQ(line(r.out, "Western boundary:"), "Western boundary:  500000 m easting");
+    EXPECT_EQ(line(r.out, "Northern boundary:"), "Northern boundary: 200000 m northing");
+    // cs2cs EPSG:27700 EPSG:4277 of 500000 160000: 51.329790442 -0.564511890.
+    EXPECT_EQ(line(r.out, "South-West corner:"),
+              "South-West corner: 0 degrees 33 minutes 52 seconds West., 51 degrees 19 minutes 47 seconds North. "
+              "(-0.56451189, 51.3297904)");
+    EXPECT_EQ(line(r.out, "Datum:"), "Datum:             EPSG:4277");
+    EXPECT_EQ(line(r.out, "Paper scale:"),
+              "Paper scale:       1:50000 along the South neat line, as the scale; 1:50000 along the East neat line, "
+              "as the scale");
+    EXPECT_NE(line(r.out, "Operation:").find("OSGB36 to WGS 84"), std::string::npos) << r.out;
+    EXPECT_NE(line(r.out, "Linear grid:"), "") << r.out;
+
+    // Feet are feet: 20,000 US survey feet over 254 mm is 1:24,000; a copy
+    // shrunk to 251.5 mm across says so.
+    std::string shrunk = new_york;
+    shrunk.replace(shrunk.find("width = 254"), 11, "width = 251.46");
+    write_file(dir / "ny.sheet", shrunk);
+    r = gm({"show", "ny.sheet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line(r.out, "Western boundary:"), "Western boundary:  980000 US survey ft easting");
+    EXPECT_EQ(line(r.out, "Datum:"), "Datum:             NAD83");
+    EXPECT_EQ(line(r.out, "Paper scale:"),
+              "Paper scale:       1:24242 along the South neat line, 1.00 % smaller than the scale; 1:24000 along the "
+              "East neat line, as the scale");
+}
+
+// GDAL puts the scan's corner pixels on the neat lines' grid values, in
+// the system's own unit, and names the system.
+TEST_F(GridSheet, AScanOfAGridSheetLiesOnItsGridByGdal) {
+    write_file(dir / "ny.sheet", new_york);
+    struct scan_case {
+        std::string sheet;
+        int w, h;
+        double west, east, south, north;
+        const char* system;
+    };
+    for (const scan_case& c : {scan_case{example("thames-50k.sheet"), 1600, 1600, 500000, 540000, 160000, 200000,
+                                         "OSGB36 / British National Grid"},
+                               scan_case{"ny.sheet", 1000, 1500, 980000, 1000000, 190000, 220000,
+                                         "NAD83 / New York Long Island (ftUS)"}}) {
+        SCOPED_TRACE(c.sheet);
+        outcome made = mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize",
+                                            std::to_string(c.w), std::to_string(c.h), "scan.png"});
+        ASSERT_EQ(made.status, 0) << made.err;
+        outcome r = gm({"worldfile", c.sheet, "--image", "scan.png", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "scan.pgw\nscan.prj\nscan.png.aux.xml\n");
+        outcome g = mapt::run(dir.path, {"/usr/bin/gdaltransform", "scan.png"},
+                              "0 0\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n");
+        ASSERT_EQ(g.status, 0) << g.err;
+        std::istringstream in(g.out);
+        double x0, y0, z0, x1, y1, z1;
+        ASSERT_TRUE(in >> x0 >> y0 >> z0 >> x1 >> y1 >> z1) << g.out;
+        EXPECT_NEAR(x0, c.west, 1e-6);
+        EXPECT_NEAR(y0, c.north, 1e-6);
+        EXPECT_NEAR(x1, c.east, 1e-6);
+        EXPECT_NEAR(y1, c.south, 1e-6);
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+        EXPECT_NE(info.out.find("PROJCRS[\"" + std::string(c.system) + "\""), std::string::npos) << info.out;
+        EXPECT_NE(read_file(dir / "scan.prj").find(c.sheet == "ny.sheet" ? "UNIT[\"US survey foot\",0.3048006096" : "Airy"), std::string::npos);
+    }
+    // The grid's values are on its own datum alone.
+    outcome other = gm({"worldfile", example("thames-50k.sheet"), "--pixels", "100", "100", "--datum", "WGS84",
+                        "-o", "other.wld"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("WGS84 is not the datum of the sheet's EPSG:27700, which stands on EPSG:4277"),
+              std::string::npos)
+        << other.err;
+    EXPECT_FALSE(mapt::exists(dir / "other.wld"));
+}
+
+// A record's points placed again by a grid sheet beside the map: as locate
+// places the same readings on that sheet, off its map by its straight neat
+// lines rather than by the box of meridians and parallels that holds it.
+TEST_F(GridSheet, ExportPlacesARecordsPointsByTheGridSheetBesideIt) {
+    // 10 by 13.75 km of UTM zone 18 on NAD83 at 1:25,000, over the demo map's
+    // 400 by 550 mm.
+    const std::string utm = "crs = \"EPSG:26918\"\nwest = 650000\neast = 660000\nsouth = 4763000\n"
+                            "north = 4776750\nwidth = 400\nheight = 550\n";
+    // "beyond" lies 5 mm past the West neat line near its North end, where
+    // the line runs East of the sheet's South-West corner.
+    const std::string points = "a,100,200\nb,500,10\nbeyond,540,405\n";
+    outcome rec = gm({"locate", "demo-map"}, points);
+    ASSERT_EQ(rec.status, 0);
+    std::string coords;
+    auto located = rows(rec.out);
+    for (std::size_t k = 1; k < located.size(); ++k)
+        coords += "\nLocation: " + located[k][0] + "\nMap-file: demo-map\nEntered: 1-2-2024\n" + located[k][1] + "\n" +
+                  located[k][2] + "\n";
+    write_file(dir / "coords", coords);
+    write_file(dir / "demo-map.sheet", utm);
+    write_file(dir / "utm.sheet", utm);
+    outcome exported = gm({"export", "coords", "--datum", "map"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    outcome on_sheet = gm({"locate", "--datum", "map", "utm.sheet"}, points);
+    auto e = rows(exported.out), l = rows(on_sheet.out);
+    ASSERT_EQ(e.size(), 4u) << exported.out;
+    ASSERT_EQ(l.size(), 4u) << on_sheet.out;
+    for (std::size_t k = 1; k < 4; ++k) {
+        // The programs' readings are whole seconds again: within a second.
+        EXPECT_NEAR(std::stod(e[k][4]), std::stod(l[k][3]), 1.0 / 3600) << e[k][0];
+        EXPECT_NEAR(std::stod(e[k][5]), std::stod(l[k][4]), 1.0 / 3600) << e[k][0];
+    }
+    EXPECT_NE(exported.err.find("\"beyond\" is off its map"), std::string::npos) << exported.err;
+    EXPECT_EQ(exported.err.find("\"a\" is off"), std::string::npos) << exported.err;
+    EXPECT_EQ(exported.err.find("\"b\" is off"), std::string::npos) << exported.err;
+}
+
+TEST_F(GridSheet, SheetsTheCrsKeyCannotMakeAreRefusedNamingTheKey) {
+    const std::string box = "west = 500000\neast = 540000\nsouth = 160000\nnorth = 200000\nwidth = 800\nheight = 800\n";
+    struct refused {
+        std::string text;
+        const char* says;
+    };
+    for (const refused& c : std::vector<refused>{
+             {"crs = \"EPSG:27700\"\nprojection = \"tm\"\n" + box, "sheet: projection: cannot go with crs"},
+             {"crs = \"EPSG:27700\"\ndatum = \"NAD27\"\n" + box,
+              "sheet: datum: NAD27 is not the datum of EPSG:27700, which stands on EPSG:4277"},
+             {"crs = \"EPSG:27700\"\ndatum = \"EPSG:4326\"\n" + box,
+              "sheet: datum: EPSG:4326 is not the datum of EPSG:27700"},
+             {"crs = \"EPSG:4277\"\n" + box, "sheet: crs: EPSG:4277 is OSGB36, a geographic system"},
+             {"crs = \"EPSG:999999\"\n" + box, "sheet: crs: \"EPSG:999999\" is not a coordinate system PROJ knows"},
+             {"crs = \"\"\n" + box, "sheet: crs: is empty"},
+             {"crs = \"EPSG:27700\"\nwest = 540000\neast = 500000\nsouth = 160000\nnorth = 200000\nwidth = 800\n"
+              "height = 800\n",
+              "sheet: east: the East boundary 500000 is not East of the West boundary 540000"},
+             {"crs = \"EPSG:27700\"\nwest = 500000\neast = 540000\nsouth = 200000\nnorth = 160000\nwidth = 800\n"
+              "height = 800\n",
+              "sheet: north: the North boundary 160000 is not North of the South boundary 200000"},
+             {"crs = \"EPSG:27700\"\nwest = \"0 30 W\"\neast = 540000\nsouth = 160000\nnorth = 200000\nwidth = 800\n"
+              "height = 800\n",
+              "sheet: west: is a string, not a number: with crs the boundaries are the system's eastings and "
+              "northings"}}) {
+        SCOPED_TRACE(c.says);
+        write_file(dir / "bad.sheet", c.text);
+        for (const char* command : {"locate", "show"}) {
+            outcome r = gm({command, "bad.sheet"}, "a,1,1\n");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A record has no grid-line form; a sheet made from the sheet is the sheet.
+TEST_F(GridSheet, MakeFromAGridSheetCopiesItAsASheetAndRefusesARecord) {
+    outcome record = gm({"make", "out", "--from", example("thames-50k.sheet")});
+    EXPECT_EQ(record.status, 1);
+    EXPECT_NE(record.err.find("no map file for the console programs: the sheet is cut along the grid lines of "
+                              "EPSG:27700, and a map record has no form for those"),
+              std::string::npos)
+        << record.err;
+    EXPECT_FALSE(mapt::exists(dir / "out"));
+
+    outcome copied = gm({"make", "copy.sheet", "--from", example("thames-50k.sheet")});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(read_file(dir / "copy.sheet"),
+              "description = \"West London 1:50,000\"\ncrs = \"EPSG:27700\"\nwest  = 500000\neast  = 540000\n"
+              "south = 160000\nnorth = 200000\nwidth  = 800\nheight = 800\ndatum = \"EPSG:4277\"\nscale = 50000\n");
+    const std::string points = "a,123.4,567.8\nb,10,790\n";
+    EXPECT_EQ(gm({"locate", "--exact", "copy.sheet"}, points).out,
+              gm({"locate", "--exact", example("thames-50k.sheet")}, points).out);
+}
+
+}  // namespace
