@@ -278,7 +278,8 @@ int main(int argc, char** argv) {
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     add_operation(locate);
     locate->footer(
-        "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\").\n"
+        "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\");\n"
+        "one cut along grid lines (crs in the sheet) by its system's eastings and northings, exactly.\n"
         "A sheet's datum moves every output to WGS 84 as --datum does; --datum map keeps the map's own.\n"
         "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none.");
     locate->add_flag("--exact", lo.position.exact,
@@ -339,7 +340,8 @@ int main(int argc, char** argv) {
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
         "with --datum, SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is\n"
         "written. With --dpi, a resolution the scan records must agree with it. A projected sheet's scan is\n"
-        "the box that takes in its neat lines, placed in the sheet's projection.\n\n"
+        "the box that takes in its neat lines, placed in the sheet's projection; one cut along grid lines (crs)\n"
+        "has its neat lines for the scan's edges, in its system's own units.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();
