@@ -163,6 +163,24 @@ TEST_F(GridSheet, PinGivesTheReadingsOfTheGridValuesInMetresAndInFeet) {
     }
 }
 
+// A system whose own axis order is northing first (Gauss-Kruger) still has
+// its West and East boundaries as eastings; cs2cs takes its northing first.
+TEST_F(GridSheet, ASystemWithNorthingFirstIsReadByEastingsAndNorthings) {
+    write_file(dir / "gk.sheet", "crs = \"EPSG:31468\"\nwest = 4468000\neast = 4478000\nsouth = 5330000\n"
+                                 "north = 5340000\nwidth = 400\nheight = 400\n");
+    outcome r = gm({"locate", "--exact", "--datum", "map", "gk.sheet"}, "SW,0,400\nNE,400,0\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto truth = cs2cs("EPSG:31468", "EPSG:4314", "5330000 4468000\n5340000 4478000\n");
+    auto got = rows(r.out);
+    ASSERT_EQ(got.size(), 3u) << r.out;
+    ASSERT_EQ(truth.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(std::stod(got[i + 1][3]), truth[i].second, 2e-9);
+        EXPECT_NEAR(std::stod(got[i + 1][4]), truth[i].first, 2e-9);
+    }
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(GridSheet, ShowDescribesTheSystemTheGridValuesAndTheCorners) {
     outcome r = gm({"show", example("thames-50k.sheet")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -292,6 +310,7 @@ TEST_F(GridSheet, SheetsTheCrsKeyCannotMakeAreRefusedNamingTheKey) {
              {"crs = \"EPSG:4277\"\n" + box, "sheet: crs: EPSG:4277 is OSGB36, a geographic system"},
              {"crs = \"EPSG:999999\"\n" + box, "sheet: crs: \"EPSG:999999\" is not a coordinate system PROJ knows"},
              {"crs = \"\"\n" + box, "sheet: crs: is empty"},
+             {"crs = \"EPSG:2046\"\n" + box, "sheet: crs: EPSG:2046 has axes that do not point East and North"},
              {"crs = \"EPSG:27700\"\nwest = 540000\neast = 500000\nsouth = 160000\nnorth = 200000\nwidth = 800\n"
               "height = 800\n",
               "sheet: east: the East boundary 500000 is not East of the West boundary 540000"},
