@@ -298,7 +298,10 @@ int main(int argc, char** argv) {
     locate->footer(
         "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\").\n"
         "A sheet's datum moves every output to WGS 84 as --datum does; --datum map keeps the map's own.\n"
-        "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none.");
+        "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none, unless --grid.\n"
+        "--grid adds each point's grid reference, of its exact position on WGS 84 (utm:map: on the map's own\n"
+        "datum, in the zone of its centre): a last CSV column grid, a GeoJSON property, the GPX <cmt>.\n\n"
+        "Example: printf 'Mill,300,200\\n' | gridpin-map locate mill-pond.sheet --grid usng");
     add_grid(locate, lo.position.grid, "of its position on WGS 84");
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
@@ -331,7 +334,8 @@ int main(int argc, char** argv) {
     add_grid(pin_cmd, pin.grid, "of the input point");
     pin_cmd->footer(
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
-        "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
+        "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map (and grid, with --grid).\n"
+        "A record name,REFERENCE holds a grid reference instead: MGRS, USNG, UTM, UPS (WGS 84) or British (OSGB36).\n"
         "A header naming name, longitude and latitude places them: locate's output is read by its columns.\n"
         "Without --datum the input is on the map's own datum; with it, or a sheet's datum, on WGS 84.\n"
         "On a sheet the distances are hundredths of a millimetre, by its projection.\n\n"
