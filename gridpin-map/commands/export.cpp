@@ -326,14 +326,34 @@ int run_export(const export_options& o, outbuf& out) {
         }
         // The sheet's datum unless --datum names one for all.
         const std::string datum = datum_for(o.position.datum, k.has_sheet ? k.beside.datum : std::string());
-        if (datum.empty() && o.position.datum != "map" && !told_unknown) {
-            warn_unknown_datum(o.output_format, map_name);
-            told_unknown = true;
+        const std::string sheet_datum = k.has_sheet ? k.beside.datum : std::string();
+        if (datum.empty() && !told_unknown) {
+            if (o.position.datum != "map") {
+                warn_unknown_datum(o.output_format, map_name, o.position.grid);
+                told_unknown = true;
+            } else {
+                told_unknown = warn_grid_datum(o.position.grid, o.position.datum, sheet_datum, map_name);
+            }
         }
         geo_area area{};
         if (k.has_sheet) area = {k.beside.west, k.beside.south, k.beside.east, k.beside.north};
         writer.use_datum(datum, k.has_sheet ? &area : nullptr,
                          k.has_sheet ? operation_for(datum, k.beside.datum, k.beside.operation) : std::string());
+        if (o.position.grid.kind != grid_kind::none) {
+            // A map that cannot be read has no boundaries: UTM on its datum
+            // is then in each point's own zone.
+            grid_map gm{grid_datum_for(o.position.datum, sheet_datum)};
+            if (k.has_sheet)
+                gm.has_area = true, gm.area = area;
+            else if (k.b && o.position.grid.kind == grid_kind::utm_map)
+                try {
+                    gm.area = map_area(k.record, map_name);
+                    gm.has_area = true;
+                } catch (const failure&) {
+                    // Boundaries off the globe: each point in its own zone.
+                }
+            writer.use_grid_map(gm, map_name);
+        }
         double lon = -static_cast<double>(p.west_total) / 3600, lat = static_cast<double>(p.north_total) / 3600;
         if (k.mapping) {
             if (!place_by_sheet(k, p, lon, lat))

@@ -163,12 +163,22 @@ int run_locate(const locate_options& o, outbuf& out) {
     po.datum = datum_for(o.position.datum, sh.datum);
     po.operation = operation_for(po.datum, sh.datum, sh.operation);
     po.hemispheres = lm.is_sheet;
-    if (po.datum.empty() && o.position.datum != "map") warn_unknown_datum(o.output_format, o.map);
+    if (po.datum.empty() && o.position.datum != "map")
+        warn_unknown_datum(o.output_format, o.map, po.grid);
+    else
+        warn_grid_datum(po.grid, o.position.datum, sh.datum, o.map);
     // Prepared once: every point is then placed without PROJ.
     std::unique_ptr<sheet_mapping> mapping = prepared_mapping(sh, o.map);
     geo_area area{};
     if (!po.datum.empty()) area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
     position_writer writer(out, o.output_format, false, po, &area, ::isatty(in.fd) || ::isatty(1), in.name);
+    if (po.grid.kind != grid_kind::none) {
+        grid_map gm{grid_datum_for(o.position.datum, sh.datum)};
+        // UTM on the map's datum is in the zone of the map's centre.
+        if (po.grid.kind == grid_kind::utm_map)
+            gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        writer.use_grid_map(gm, o.map);
+    }
     writer.begin();
 
     // Points held for a batch go out before the error: output up to the

@@ -17,6 +17,7 @@
 #include "datum.h"
 #include "failure.h"
 #include "fileio.h"
+#include "gridref.h"
 #include "text.h"
 #include "version.h"
 #include "writefile.h"
@@ -52,6 +53,23 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
                 }
             },
             "DATUM"));
+}
+
+// --grid: each point's grid reference as well, read by read_grid_spec,
+// whose reasons are the user's message.
+void add_grid(CLI::App* cmd, grid_spec& grid, const std::string& what) {
+    cmd->add_option_function<std::string>(
+           "--grid", [&grid](const std::string& text) { read_grid_spec(text, grid); },
+           "Each point's grid reference as well, " + what +
+               ": utm, utm:map (UTM on the map's own datum, in the zone of its centre), mgrs[:N], usng[:N] or osgb[:N] "
+               "(British National Grid), N digits per axis from 0 to 5")
+        ->type_name("GRID")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                grid_spec g;
+                return read_grid_spec(text, g);
+            },
+            "GRID"));
 }
 
 // --operation, beside --datum on the commands that move coordinates.
@@ -281,7 +299,11 @@ int main(int argc, char** argv) {
         "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\");\n"
         "one cut along grid lines (crs in the sheet) by its system's eastings and northings, exactly.\n"
         "A sheet's datum moves every output to WGS 84 as --datum does; --datum map keeps the map's own.\n"
-        "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none.");
+        "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none, unless --grid.\n"
+        "--grid adds each point's grid reference, of its exact position on WGS 84 (utm:map: on the map's own\n"
+        "datum, in the zone of its centre): a last CSV column grid, a GeoJSON property, the GPX <cmt>.\n\n"
+        "Example: printf 'Mill,300,200\\n' | gridpin-map locate mill-pond.sheet --grid usng");
+    add_grid(locate, lo.position.grid, "of its position on WGS 84");
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
     locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
@@ -298,6 +320,7 @@ int main(int argc, char** argv) {
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     add_operation(exp);
+    add_grid(exp, ex.position.grid, "of its position on WGS 84");
 
     pin_options pin;
     auto* pin_cmd = app.add_subcommand(
@@ -309,9 +332,11 @@ int main(int argc, char** argv) {
     add_datum(pin_cmd, pin.datum,
               "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
     add_operation(pin_cmd);
+    add_grid(pin_cmd, pin.grid, "of the input point");
     pin_cmd->footer(
         "Longitude and latitude: -73.0625 (decimal degrees, West and South negative), 73 3 45 W, 73d3'45\"W,\n"
-        "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map.\n"
+        "73\u00b03\u203245\u2033W or -73:03:45. Writes name,south_mm,east_mm,on_map (and grid, with --grid).\n"
+        "A record name,REFERENCE holds a grid reference instead: MGRS, USNG, UTM, UPS (WGS 84) or British (OSGB36).\n"
         "A header naming name, longitude and latitude places them: locate's output is read by its columns.\n"
         "Without --datum the input is on the map's own datum; with it, or a sheet's datum, on WGS 84.\n"
         "On a sheet the distances are hundredths of a millimetre, by its projection.\n\n"

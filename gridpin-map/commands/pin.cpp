@@ -12,12 +12,15 @@
 
 #include "angle.h"
 #include "batches.h"
+#include "british_points.h"
 #include "commands.h"
 #include "csv.h"
 #include "datum.h"
 #include "failure.h"
 #include "formats.h"
 #include "gpsinput.h"
+#include "gridcolumn.h"
+#include "gridref.h"
 #include "inputfile.h"
 #include "mapfile.h"
 #include "mapgrid.h"
@@ -86,6 +89,17 @@ void pin_gps_input(const input_start& start, const input_file& in, const point_s
     }
 }
 
+// --grid where the references need the input on WGS 84 and it is not.
+void warn_pin_grid_datum(bool map_option, const std::string& map_file) {
+    std::string line = "gridpin-map: " + shown(map_file) + ": warning: " +
+                       (map_option ? "--datum map: the input is on the map's own datum, so its grid references are "
+                                     "taken as on WGS 84"
+                                   : "the map's datum is not known, so the input's grid references are taken as on "
+                                     "WGS 84; name it with --datum, or with datum in the map's sheet") +
+                       "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
 // Writes each point's distances; with a datum transform, after moving its
 // batch to the map's datum.
 class pin_writer {
@@ -93,25 +107,29 @@ public:
     // input names the points' file in an error.
     // A record's distances go to tenths by its grid; a sheet's to hundredths,
     // by its grid when linear, else by its prepared mapping.
+    // grid: each point's reference as well; null for none.
     pin_writer(outbuf& out, const mapdata& m, const sheet_mapping* mapping, int decimals, datum_transform* t,
-               bool interactive, const std::string& input)
-        : out_(out), m_(m), mapping_(mapping), decimals_(decimals), input_(input) {
+               grid_column* grid, bool interactive, const std::string& input)
+        : out_(out), m_(m), mapping_(mapping), decimals_(decimals), input_(input), grid_(grid) {
         // The edges as they show, so that on_map agrees with the figures.
         width_units_ = shown_units(static_cast<double>(m.CMW), decimals_);
         height_units_ = shown_units(static_cast<double>(m.CMH), decimals_);
         if (t)
             batches_ = std::make_unique<moved_batches<held>>(*t, interactive ? 1 : batch_points, batch_text,
                                                              [this](moved_batches<held>::batch& b) { deliver(b); });
-        out_.put("name,south_mm,east_mm,on_map\n");
+        out_.put(grid_ ? "name,south_mm,east_mm,on_map,grid\n" : "name,south_mm,east_mm,on_map\n");
     }
+    // A point on WGS 84 when the writer moves its points, else on the map's datum.
     void add(std::string_view name, double longitude, double latitude, long line) {
-        if (!batches_) return write(name, longitude, latitude, line);
-        auto& b = batches_->filling();
-        b.items.push_back({b.text.size() + name.size(), line});
-        b.text.append(name);
-        b.x.push_back(longitude);
-        b.y.push_back(latitude);
-        batches_->added();
+        if (!batches_) return write(name, longitude, latitude, longitude, latitude, line);
+        hold(name, longitude, latitude, longitude, latitude, false, line);
+    }
+    // A point on the map's datum already, whatever the others: it keeps its
+    // place among them and is not moved. lon and lat: its WGS 84 position,
+    // for its grid reference.
+    void add_on_map(std::string_view name, double map_lon, double map_lat, double lon, double lat, long line) {
+        if (!batches_) return write(name, map_lon, map_lat, lon, lat, line);
+        hold(name, map_lon, map_lat, lon, lat, true, line);
     }
     void end() {
         flush();
@@ -127,19 +145,40 @@ private:
     struct held {
         std::size_t name_end;
         long line;
+        double lon, lat;  // WGS 84, or with on_map the map's datum
+        double wgs_lon, wgs_lat;
+        bool on_map;  // on the map's datum already: what the batch makes of it is not used
     };
+    void hold(std::string_view name, double lon, double lat, double wgs_lon, double wgs_lat, bool on_map, long line) {
+        auto& b = batches_->filling();
+        b.items.push_back({b.text.size() + name.size(), line, lon, lat, wgs_lon, wgs_lat, on_map});
+        b.text.append(name);
+        b.x.push_back(lon);
+        b.y.push_back(lat);
+        batches_->added();
+    }
     void deliver(moved_batches<held>::batch& b) {
         std::size_t from = 0;
         for (std::size_t i = 0; i < b.items.size(); ++i) {
-            if (!std::isfinite(b.x[i]) || !std::isfinite(b.y[i]))
+            const held& h = b.items[i];
+            double x = h.on_map ? h.lon : b.x[i], y = h.on_map ? h.lat : b.y[i];
+            if (!std::isfinite(x) || !std::isfinite(y))
                 throw failure(status_bad_data, "--datum",
-                              "PROJ cannot move the point of line " + std::to_string(b.items[i].line) +
-                                  " to the map's datum");
-            write(std::string_view(b.text).substr(from, b.items[i].name_end - from), b.x[i], b.y[i], b.items[i].line);
-            from = b.items[i].name_end;
+                              "PROJ cannot move the point of line " + std::to_string(h.line) + " to the map's datum");
+            write(std::string_view(b.text).substr(from, h.name_end - from), x, y, h.wgs_lon, h.wgs_lat, h.line);
+            from = h.name_end;
         }
     }
-    void write(std::string_view name, double longitude, double latitude, long line) {
+    // longitude and latitude on the map's datum; wgs_lon and wgs_lat the
+    // input's, for the grid reference.
+    void write(std::string_view name, double longitude, double latitude, double wgs_lon, double wgs_lat, long line) {
+        if (grid_) {
+            grid_text_.clear();
+            if (!grid_->reference(longitude, latitude, wgs_lon, wgs_lat, grid_text_, grid_why_))
+                throw failure(status_bad_data, input_,
+                              "line " + std::to_string(line) + ": no " + grid_name(grid_->spec()) +
+                                  " reference for the point: " + grid_why_);
+        }
         // The inverse of the programs' grid: West longitude and North latitude
         // in arc-seconds are the boundary plus the distance times the ratio.
         double east = (-longitude * 3600 - m_.ELONT) / m_.RATLO;
@@ -169,9 +208,14 @@ private:
         if (!on) hint_other_hemisphere(name, longitude, latitude, line);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         q += on ? 6 : 7;
-        out_.begin_record(2 * name.size() + sizeof figures);
+        out_.begin_record(2 * name.size() + sizeof figures + grid_text_.size() + 1);
         csv_field(out_, name);
-        out_.put(std::string_view(figures, static_cast<std::size_t>(q - figures)));
+        if (!grid_) return out_.put(std::string_view(figures, static_cast<std::size_t>(q - figures)));
+        // The reference, letters, digits and blanks, is never quoted.
+        out_.put(std::string_view(figures, static_cast<std::size_t>(q - figures - 1)));
+        out_.put(',');
+        out_.put(grid_text_);
+        out_.put('\n');
     }
     static bool within(double units, double edge) { return units >= 0 && units <= edge; }
     // On a projected sheet the North and West neat lines are curves that no
@@ -226,6 +270,8 @@ private:
     int decimals_;
     const std::string& input_;
     double width_units_, height_units_;
+    grid_column* grid_;
+    std::string grid_text_, grid_why_;
     std::unique_ptr<moved_batches<held>> batches_;
 };
 
@@ -261,14 +307,27 @@ int run_pin(const pin_options& o, outbuf& out) {
     std::unique_ptr<sheet_mapping> mapping = prepared_mapping(sh, o.map);
     const std::string datum = datum_for(o.datum, sh.datum);
     std::unique_ptr<datum_transform> t;
+    geo_area area{};
+    gpmap::datum d;
     if (!datum.empty()) {
-        geo_area area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
-        gpmap::datum d = datum_named(datum);
+        area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        d = datum_named(datum);
         d.operation = operation_for(datum, sh.datum, sh.operation);
         t = std::make_unique<datum_transform>(d, datum_transform::direction::from_wgs84, &area);
     }
+    std::unique_ptr<grid_column> grid;
+    if (o.grid.kind != grid_kind::none) {
+        grid = std::make_unique<grid_column>(o.grid);
+        grid_map gm{grid_datum_for(o.datum, sh.datum)};
+        if (o.grid.kind == grid_kind::utm_map)
+            gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        grid->use_map(gm, o.map);
+        if (grid_datum_assumed(o.grid, gm.datum, t != nullptr))
+            warn_pin_grid_datum(o.datum == "map", o.map);
+    }
     input_file in(o.input);
-    pin_writer writer(out, m, mapping.get(), lm.is_sheet ? 2 : 1, t.get(), ::isatty(in.fd) || ::isatty(1), in.name);
+    pin_writer writer(out, m, mapping.get(), lm.is_sheet ? 2 : 1, t.get(), grid.get(), ::isatty(in.fd) || ::isatty(1),
+                      in.name);
     if (out.interactive()) out.flush();
     input_start start = read_input_start(in.fd, in.name);
     if (start.kind != input_kind::csv) {
@@ -291,13 +350,46 @@ int run_pin(const pin_options& o, outbuf& out) {
     auto next = [&](csv_reader::record& r) { return next_or_flush(writer, [&] { return reader.next(r); }); };
     columns col;
     long header_line = 0;
+    british_points british(t ? &d : nullptr, t ? &area : nullptr, o.grid.kind == grid_kind::utm || o.grid.kind == grid_kind::mgrs || o.grid.kind == grid_kind::usng);
+    bool told_references = false;
     while (next(r)) {
         if (first && header_columns(r, col)) {
             first = false;
             header_line = r.line;
             continue;
         }
+        if (first && (csv_reader::is_header(r, {"name", "grid"}) || csv_reader::is_header(r, {"name", "reference"}))) {
+            first = false;
+            continue;
+        }
         first = false;
+        // name,REFERENCE: a grid reference in place of the longitude and latitude.
+        if (r.fields == 2 && header_line == 0) {
+            const std::string_view name = r.field[0], text = r.field[1];
+            if (text_fault f = first_fault(name)) bad(r.line, "the name " + describe(f));
+            grid_point gp;
+            if (!read_reference(text, gp, why))
+                bad(r.line, "the grid reference \"" + for_message(text) + "\" is not one (" + why + ")");
+            if (!t && !told_references) {
+                writer.flush();
+                warn(in.name, r.line,
+                     "grid references give WGS 84 coordinates, taken here unmoved as on the map's datum; --datum with "
+                     "the map's datum moves them (--datum WGS84 when the map is on WGS 84)");
+                told_references = true;
+            }
+            if (!gp.british) {
+                writer.add(name, gp.lon, gp.lat, r.line);
+                continue;
+            }
+            british_points::place p;
+            if (!british.locate(gp, p))
+                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
+            if (p.on_map_datum)
+                writer.add_on_map(name, p.map_lon, p.map_lat, p.lon, p.lat, r.line);
+            else
+                writer.add(name, p.lon, p.lat, r.line);
+            continue;
+        }
         if (r.fields != col.fields)
             bad(r.line, std::string(r.fields < col.fields ? "a missing field: " : "a stray comma: ") +
                             std::to_string(r.fields) + (r.fields == 1 ? " field" : " fields") +

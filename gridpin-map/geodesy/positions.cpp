@@ -28,8 +28,22 @@ void set_axis(std::int64_t total, std::int64_t& d, std::int64_t& m, std::int64_t
 
 position_writer::position_writer(outbuf& out, format f, bool dated, const position_options& o,
                                  const geo_area* area, bool interactive, const std::string& input)
-    : writer_(out, f, dated, o.hemispheres), input_(input), exact_(o.exact), interactive_(interactive) {
+    : writer_(out, f, dated, o.hemispheres, o.grid.kind != grid_kind::none),
+      input_(input),
+      exact_(o.exact),
+      positioned_(o.exact || o.grid.kind != grid_kind::none),
+      interactive_(interactive) {
+    if (o.grid.kind != grid_kind::none) grid_ = std::make_unique<grid_column>(o.grid);
     use_datum(o.datum, area, o.operation);
+}
+
+void position_writer::use_grid_map(const grid_map& m, const std::string& map_file) {
+    if (!grid_ || grid_->map() == m) {
+        if (grid_) grid_->use_map(m, map_file);  // the first map: nothing held yet
+        return;
+    }
+    flush();
+    grid_->use_map(m, map_file);
 }
 
 void position_writer::use_datum(const std::string& datum, const geo_area* area, const std::string& operation) {
@@ -65,12 +79,30 @@ std::string operation_for(const std::string& datum, const std::string& sheet_dat
     return datum_named(datum).crs == datum_named(sheet_datum).crs ? sheet_operation : std::string();
 }
 
-void warn_unknown_datum(format f, const std::string& map_file) {
-    if (f == format::csv) return;
-    std::string line = "gridpin-map: " + shown(map_file) +
-                       ": warning: the map's datum is not known, so its coordinates are written as if on WGS 84, "
-                       "which GeoJSON, GPX and KML mean; name it with --datum, or with datum in the map's sheet\n";
+void warn_unknown_datum(format f, const std::string& map_file, const grid_spec& grid) {
+    const bool gridded = grid.kind != grid_kind::none;
+    if (f == format::csv && !gridded) return;
+    std::string line = "gridpin-map: " + shown(map_file) + ": warning: the map's datum is not known, so its " +
+                       (gridded ? "grid references are taken as on WGS 84" : "coordinates are written as if on WGS 84") +
+                       (f == format::csv ? std::string() : gridded ? ", and its coordinates written as if on it"
+                                                                   : std::string(", which GeoJSON, GPX and KML mean")) +
+                       "; name it with --datum, or with datum in the map's sheet\n";
     std::fputs(line.c_str(), stderr);
+}
+
+std::string grid_datum_for(const std::string& option, const std::string& sheet_datum) {
+    return option == "map" ? sheet_datum : datum_for(option, sheet_datum);
+}
+
+bool warn_grid_datum(const grid_spec& grid, const std::string& option, const std::string& sheet_datum,
+                     const std::string& map_file) {
+    // --datum map moves nothing.
+    if (option != "map" || !grid_datum_assumed(grid, sheet_datum, false)) return false;
+    std::string line = "gridpin-map: " + shown(map_file) +
+                       ": warning: --datum map keeps the map's own coordinates, so its grid references are taken "
+                       "as on WGS 84; without --datum map they are of the points moved to WGS 84\n";
+    std::fputs(line.c_str(), stderr);
+    return true;
 }
 
 void position_writer::begin() { writer_.begin(); }
@@ -80,13 +112,13 @@ void position_writer::held_row(const point_row& p, double west, double north, lo
     if (!transform_) {
         if (!warning.empty()) tell(line, warning);
         point_row e = p;
-        write(e, -west / 3600, north / 3600, line);
+        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600);
         return;
     }
     // The names and dates are views into the input: the batch keeps copies,
     // and the warning until the row is written.
     auto& b = batches_->filling();
-    held h{p, b.text.size(), 0, 0, warning.size(), line};
+    held h{p, b.text.size(), 0, 0, warning.size(), line, -west / 3600, north / 3600};
     b.text.append(p.name);
     h.date_at = b.text.size();
     b.text.append(p.date);
@@ -116,11 +148,20 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         r.from_totals = false;
         r.zero_east = x > 0;
         r.zero_south = y < 0;
-        write(r, x, y, h.line);
+        write(r, x, y, h.line, h.map_lon, h.map_lat);
     }
 }
 
-void position_writer::write(point_row& p, double longitude, double latitude, long line) {
+void position_writer::write(point_row& p, double longitude, double latitude, long line, double map_lon,
+                            double map_lat) {
+    if (grid_) {
+        grid_text_.clear();
+        if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_))
+            throw failure(status_bad_data, input_,
+                          "line " + std::to_string(line) + ": no " + grid_name(grid_->spec()) +
+                              " reference for the point: " + grid_why_);
+        p.grid = grid_text_;
+    }
     if (exact_) {
         // Nine decimals of a number of degrees beyond these are more digits
         // than the writer keeps: an error, never a wrong figure.

@@ -12,6 +12,7 @@
 #include "batches.h"
 #include "datum.h"
 #include "formats.h"
+#include "gridcolumn.h"
 
 namespace gpmap {
 
@@ -20,6 +21,7 @@ struct position_options {
     bool exact = false;  // decimal degrees of the position, not of the truncated second
     bool hemispheres = false;  // result lines name East and South: a sheet's, not a record's
     std::string operation;     // the sheet's datum operation, for its own datum; empty: --operation's or PROJ's
+    grid_spec grid;            // each point's grid reference as well, unless none
 };
 
 // The datum a command's points are on: --datum's (none for "map", the map's
@@ -30,8 +32,17 @@ std::string datum_for(const std::string& option, const std::string& sheet_datum)
 std::string operation_for(const std::string& datum, const std::string& sheet_datum, const std::string& sheet_operation);
 
 // GeoJSON, GPX and KML mean WGS 84: when the map's datum is not known, the
-// user is told once that the coordinates are written as if on it.
-void warn_unknown_datum(format f, const std::string& map_file);
+// user is told once that the coordinates are written as if on it. A grid
+// reference means a datum as well: with one, CSV is told too.
+void warn_unknown_datum(format f, const std::string& map_file, const grid_spec& grid = {});
+// The map's own datum for its grid references: --datum's, or with --datum
+// map (nothing moved) the sheet's; empty: not known.
+std::string grid_datum_for(const std::string& option, const std::string& sheet_datum);
+// With --datum map, tells the user that a map's grid references are taken
+// as on WGS 84 when they need it (without it, the warning about a datum not
+// known says as much); true when told.
+bool warn_grid_datum(const grid_spec& grid, const std::string& option, const std::string& sheet_datum,
+                     const std::string& map_file);
 
 class position_writer {
 public:
@@ -47,7 +58,7 @@ public:
     // line in an error. A warning about the line goes out with its row, so
     // that none is told of a line after one that stops the run.
     void row(const point_row& p, double west, double north, long line, const std::string& warning = {}) {
-        if (!transform_ && !exact_) {
+        if (!transform_ && !positioned_) {
             if (!warning.empty()) tell(line, warning);
             return writer_.row(p);
         }
@@ -62,9 +73,12 @@ public:
     // moved): export's maps each have their own. The points held so far go
     // out first.
     void use_datum(const std::string& datum, const geo_area* area, const std::string& operation = {});
+    // From the next row on, grid references are of this map; the points
+    // held so far go out first when it is another.
+    void use_grid_map(const grid_map& m, const std::string& map_file);
 
     // Whether row's position is used at all: without it a caller may pass 0.
-    bool wants_position() const { return exact_ || transform_; }
+    bool wants_position() const { return positioned_ || transform_; }
 
 private:
     void held_row(const point_row& p, double west, double north, long line, const std::string& warning);
@@ -73,13 +87,16 @@ private:
         point_row row;
         std::size_t name_at, date_at, warning_at, warning_size;
         long line;
+        double map_lon, map_lat;  // before the move: on the map's own datum
     };
     void deliver(moved_batches<held>::batch& b);
-    void write(point_row& p, double longitude, double latitude, long line);
+    // map_lon, map_lat: the position on the map's own datum, for its grid reference.
+    void write(point_row& p, double longitude, double latitude, long line, double map_lon, double map_lat);
 
     point_writer writer_;
     const std::string& input_;
     bool exact_;
+    bool positioned_;  // exact, or gridded: each row's own position is written or referenced
     bool interactive_;
     std::string datum_;
     std::string operation_;
@@ -87,6 +104,8 @@ private:
     geo_area area_{};
     std::unique_ptr<datum_transform> transform_;
     std::unique_ptr<moved_batches<held>> batches_;
+    std::unique_ptr<grid_column> grid_;
+    std::string grid_text_, grid_why_;
 };
 
 }  // namespace gpmap

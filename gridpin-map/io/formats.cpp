@@ -132,17 +132,19 @@ format format_named(std::string_view name) {
     throw std::invalid_argument("unknown format");
 }
 
-point_writer::point_writer(outbuf& out, format f, bool dated, bool hemispheres)
+point_writer::point_writer(outbuf& out, format f, bool dated, bool hemispheres, bool gridded)
     : out_(out),
       format_(f),
       dated_(dated),
+      gridded_(gridded),
       west_(west_label, hemispheres ? east_label : std::string_view(), true),
       north_(north_label, hemispheres ? south_label : std::string_view(), false) {}
 
 void point_writer::begin() {
     switch (format_) {
         case format::csv:
-            out_.put(dated_ ? "name,date,west,north,longitude,latitude\n" : "name,west,north,longitude,latitude\n");
+            out_.put(dated_ ? "name,date,west,north,longitude,latitude" : "name,west,north,longitude,latitude");
+            out_.put(gridded_ ? ",grid\n" : "\n");
             break;
         case format::geojson: out_.put("{\"type\":\"FeatureCollection\",\"features\":["); break;
         case format::gpx:
@@ -159,7 +161,7 @@ void point_writer::begin() {
 void point_writer::row(const point_row& p) {
     // Escaped, a byte of the name takes at most 6 ("&quot;", "\u001f");
     // the rest of a row is far below the allowance.
-    out_.begin_record(6 * p.name.size() + p.date.size() + 1024);
+    out_.begin_record(6 * p.name.size() + p.date.size() + p.grid.size() + 1024);
     switch (format_) {
         case format::csv: csv_row(p); break;
         case format::geojson: geojson_row(p); break;
@@ -242,11 +244,11 @@ void point_writer::csv_row(const point_row& p) {
     const axis_text& n = north(p);
     row_text r{nullptr};
     if (plain_fits(p)) {
-        r.q = out_.reserve(row_room + p.name.size() + p.date.size());
+        r.q = out_.reserve(row_room + p.name.size() + p.date.size() + p.grid.size());
         r.bytes(p.name);
     } else {
         csv_field(out_, p.name);
-        r.q = out_.reserve(row_room + p.date.size());
+        r.q = out_.reserve(row_room + p.date.size() + p.grid.size());
     }
     r.ch(',');
     if (dated_) {
@@ -261,6 +263,11 @@ void point_writer::csv_row(const point_row& p) {
     r.degrees(w, p.exact, p.longitude);
     r.ch(',');
     r.degrees(n, p.exact, p.latitude);
+    // A reference is letters, digits and blanks: never quoted.
+    if (gridded_) {
+        r.ch(',');
+        r.bytes(p.grid);
+    }
     r.ch('\n');
     out_.commit(r.q);
 }
@@ -269,7 +276,7 @@ void point_writer::geojson_row(const point_row& p) {
     const axis_text& w = west(p);
     const axis_text& n = north(p);
     bool plain = plain_fits(p);
-    row_text r{out_.reserve(row_room + p.date.size() + (plain ? p.name.size() : 0))};
+    row_text r{out_.reserve(row_room + p.date.size() + p.grid.size() + (plain ? p.name.size() : 0))};
     if (!first_) r.ch(',');
     r.text("\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
     r.degrees(w, p.exact, p.longitude);
@@ -283,7 +290,7 @@ void point_writer::geojson_row(const point_row& p) {
     } else {
         out_.commit(r.q);
         json_string(out_, p.name);
-        r.q = out_.reserve(row_room + p.date.size());
+        r.q = out_.reserve(row_room + p.date.size() + p.grid.size());
     }
     if (dated_) {
         r.text(",\"date\":\"");
@@ -294,6 +301,10 @@ void point_writer::geojson_row(const point_row& p) {
     r.line(w);
     r.text("\",\"north\":\"");
     r.line(n);
+    if (gridded_) {
+        r.text("\",\"grid\":\"");
+        r.bytes(p.grid);
+    }
     r.text("\"}}");
     out_.commit(r.q);
 }
@@ -302,7 +313,7 @@ void point_writer::gpx_row(const point_row& p) {
     const axis_text& w = west(p);
     const axis_text& n = north(p);
     bool plain = plain_fits(p);
-    row_text r{out_.reserve(row_room + 3 * p.date.size() + (plain ? p.name.size() : 0))};
+    row_text r{out_.reserve(row_room + 3 * p.date.size() + p.grid.size() + (plain ? p.name.size() : 0))};
     r.text("<wpt lat=\"");
     r.degrees(n, p.exact, p.latitude);
     r.text("\" lon=\"");
@@ -320,12 +331,19 @@ void point_writer::gpx_row(const point_row& p) {
     } else {
         out_.commit(r.q);
         xml_text(out_, p.name);
-        r.q = out_.reserve(row_room + 2 * p.date.size());
+        r.q = out_.reserve(row_room + 2 * p.date.size() + p.grid.size());
     }
     r.text("</name>");
-    if (dated_) {
-        r.text("<cmt>Entered ");
-        r.bytes(p.date);
+    // The comment holds the date and the reference, in GPX 1.1's order
+    // between the name and the description.
+    if (dated_ || gridded_) {
+        r.text("<cmt>");
+        if (dated_) {
+            r.text("Entered ");
+            r.bytes(p.date);
+        }
+        if (dated_ && gridded_) r.text("; ");
+        if (gridded_) r.bytes(p.grid);
         r.text("</cmt>");
     }
     r.text("<desc>");
@@ -342,14 +360,14 @@ void point_writer::kml_row(const point_row& p) {
     const axis_text& w = west(p);
     const axis_text& n = north(p);
     bool plain = plain_fits(p);
-    row_text r{out_.reserve(kml_row_room + p.date.size() + (plain ? p.name.size() : 0))};
+    row_text r{out_.reserve(kml_row_room + p.date.size() + p.grid.size() + (plain ? p.name.size() : 0))};
     r.text("<Placemark><name>");
     if (plain) {
         r.bytes(p.name);
     } else {
         out_.commit(r.q);
         xml_text(out_, p.name);
-        r.q = out_.reserve(kml_row_room + p.date.size());
+        r.q = out_.reserve(kml_row_room + p.date.size() + p.grid.size());
     }
     r.text("</name>");
     if (dated_) {
@@ -361,6 +379,10 @@ void point_writer::kml_row(const point_row& p) {
     r.line(w);
     r.text("</value></Data><Data name=\"north\"><value>");
     r.line(n);
+    if (gridded_) {
+        r.text("</value></Data><Data name=\"grid\"><value>");
+        r.bytes(p.grid);
+    }
     r.text("</value></Data></ExtendedData><Point><coordinates>");
     r.degrees(w, p.exact, p.longitude);
     r.ch(',');

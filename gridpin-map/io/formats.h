@@ -34,6 +34,8 @@ struct point_row {
     // A zero total of a point East of Greenwich or South of the equator,
     // within a second of it: its line names the hemisphere it lies in.
     bool zero_east = false, zero_south = false;
+    // Its grid reference, for a writer made with one.
+    std::string_view grid;
 };
 
 // One coordinate written out: its result line and its decimal degrees. Points
@@ -86,7 +88,8 @@ public:
     // A dated writer carries each point's date as well. hemispheres: the
     // result lines name East and South for negative totals, as a sheet in any
     // hemisphere needs; a record's are the programs' own, West and North.
-    point_writer(outbuf& out, format f, bool dated, bool hemispheres = false);
+    // gridded: each row carries its grid reference as well.
+    point_writer(outbuf& out, format f, bool dated, bool hemispheres = false, bool gridded = false);
     void begin();
     void row(const point_row& p);
     void end();
@@ -110,6 +113,7 @@ private:
     outbuf& out_;
     format format_;
     bool dated_;
+    bool gridded_;
     bool first_ = true;
     axis_cache west_, north_;
 };

@@ -498,6 +498,9 @@ TEST_F(Input, GpxIsValidByTheGpx11Schema) {
         {{"export", "coords", "--format", "gpx"}, "<time>1992-02-14T00:00:00</time><name>Caf\xc3\xa9 &lt;&amp;&gt;"},
         {{"locate", "demo-map", "points", "--format", "gpx"}, "<name>&lt;&amp;&gt; &quot;q&quot; &apos;a&apos;</name>"},
         {{"locate", "demo-map", "points", "--format", "gpx", "--exact"}, "<name>Caf\xc3\xa9&#9;\xe2\x82\xac</name>"},
+        // The grid reference goes in the comment, between the name and the description.
+        {{"export", "coords", "--format", "gpx", "--grid", "mgrs"}, "</name><cmt>Entered 1992-02-14; 18T"},
+        {{"locate", "demo-map", "points", "--format", "gpx", "--grid", "usng"}, "</name><cmt>18T "},
     };
     for (const Run& run : runs) {
         outcome r = gm(run.args);

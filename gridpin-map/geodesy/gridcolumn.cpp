@@ -1,0 +1,141 @@
+#include "gridcolumn.h"
+
+#include <GeographicLib/UTMUPS.hpp>
+
+#include <cmath>
+
+#include "failure.h"
+#include "projection.h"
+#include "sheet.h"
+
+namespace gpmap {
+
+namespace {
+
+constexpr const char* osgb36 = "EPSG:4277";
+// OSGB36 to WGS 84 by the Helmert transformation for all of Great Britain:
+// the one PROJ runs here for the British grid (the OSTN15 grid it would
+// rather use is not installed), named so that --operation, which is for the
+// map's own datum, never takes its place.
+constexpr const char* osgb36_operation = "EPSG:1314";
+
+bool is_osgb36(const std::string& datum) { return !datum.empty() && datum_named(datum).crs == osgb36; }
+
+// The UTM zone of a point: the standard one with its Norway and Svalbard
+// exceptions, and beyond UTM's latitudes the zone of its longitude.
+int zone_of(double lon, double lat) {
+    int z = GeographicLib::UTMUPS::StandardZone(lat, lon);
+    if (z > 0) return z;
+    z = static_cast<int>(std::floor((lon + 180) / 6)) + 1;
+    return z < 1 ? 1 : z > 60 ? 60 : z;
+}
+
+}  // namespace
+
+bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum, bool moved) {
+    switch (g.kind) {
+        case grid_kind::none: return false;
+        case grid_kind::utm_map: return map_datum.empty();
+        case grid_kind::osgb: return !moved && !is_osgb36(map_datum);
+        default: return !moved;
+    }
+}
+
+std::string grid_name(const grid_spec& g) {
+    switch (g.kind) {
+        case grid_kind::utm: return "UTM";
+        case grid_kind::utm_map: return "UTM on the map's datum";
+        case grid_kind::mgrs: return "MGRS";
+        case grid_kind::usng: return "USNG";
+        case grid_kind::osgb: return "British National Grid";
+        case grid_kind::none: break;
+    }
+    return "grid";
+}
+
+grid_column::grid_column(const grid_spec& g) : g_(g) {}
+
+grid_column::~grid_column() = default;
+
+void grid_column::use_map(const grid_map& m, const std::string& map_file) {
+    if (used_ && m == map_) return;
+    used_ = true;
+    map_ = m;
+    map_file_ = map_file;
+    utm_.reset();
+    map_is_osgb36_ = g_.kind == grid_kind::osgb && is_osgb36(m.datum);
+    if (g_.kind == grid_kind::utm_map && m.has_area) {
+        // The one zone of the sheet's centre, whose ticks the sheet prints,
+        // for every point of it, even one across the zone's edge.
+        double lon = (m.area.west + m.area.east) / 2, lat = (m.area.south + m.area.north) / 2;
+        build_utm(zone_of(lon, lat), lat >= 0);
+    }
+}
+
+void grid_column::build_utm(int zone, bool north) {
+    sheet s;
+    s.datum = map_.datum.empty() ? std::string() : datum_named(map_.datum).crs;
+    s.projection = "utm:" + std::to_string(zone);
+    // Only the hemisphere of the boundaries counts for "utm:ZONE".
+    s.west = -1, s.east = 1;
+    s.south = s.north = north ? 1 : -1;
+    try {
+        utm_ = std::make_unique<projection>(s);
+    } catch (const sheet_error& e) {
+        throw failure(status_bad_data, map_file_, std::string("no UTM on the map's datum: ") + e.what());
+    }
+    zone_ = zone;
+    north_ = north;
+}
+
+bool grid_column::reference(double map_lon, double map_lat, double lon, double lat, std::string& out,
+                            std::string& why) {
+    switch (g_.kind) {
+        case grid_kind::utm_map: return utm_on_map(map_lon, map_lat, out, why);
+        case grid_kind::osgb: return british(map_lon, map_lat, lon, lat, out, why);
+        case grid_kind::none: return true;
+        default: return utmups_reference(g_, lon, lat, out, why);
+    }
+}
+
+bool grid_column::utm_on_map(double map_lon, double map_lat, std::string& out, std::string& why) {
+    // A map whose boundaries are not known (export's map that cannot be
+    // read) has each point in its own zone.
+    if (!map_.has_area || !utm_) {
+        int zone = zone_of(map_lon, map_lat);
+        if (!utm_ || zone != zone_ || (map_lat >= 0) != north_) build_utm(zone, map_lat >= 0);
+    }
+    double e, n;
+    if (!utm_->forward(map_lon, map_lat, e, n)) {
+        why = "PROJ cannot project the point onto UTM zone " + std::to_string(zone_);
+        return false;
+    }
+    utm_text(zone_, north_, e, n, out);
+    return true;
+}
+
+bool grid_column::british(double map_lon, double map_lat, double lon, double lat, std::string& out,
+                          std::string& why) {
+    double x = map_lon, y = map_lat;
+    // On an OSGB36 map the map's own position is the British one: no way
+    // through WGS 84 and back.
+    if (!map_is_osgb36_) {
+        if (!to_osgb36_) {
+            datum d = datum_named(osgb36);
+            d.operation = osgb36_operation;
+            const geo_area great_britain{-9, 49.75, 2, 61};
+            to_osgb36_ = std::make_unique<datum_transform>(d, datum_transform::direction::from_wgs84, &great_britain);
+        }
+        x = lon, y = lat;
+        to_osgb36_->apply(&x, &y, 1);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            why = "PROJ cannot move the point to OSGB36";
+            return false;
+        }
+    }
+    double e, n;
+    osgb_forward(x, y, e, n);
+    return osgb_reference(e, n, g_.digits, out, why);
+}
+
+}  // namespace gpmap

@@ -1,0 +1,73 @@
+#pragma once
+// The grid reference that goes out beside each point: for each map, which
+// of the point's positions it is of (the one on WGS 84, or the one on the
+// map's own datum) and the PROJ objects that take it to the grid, built
+// once for the map and used for each of its points.
+#include <memory>
+#include <string>
+
+#include "datum.h"
+#include "gridref.h"
+
+namespace gpmap {
+
+class projection;
+
+// What the references need of a map.
+struct grid_map {
+    std::string datum;  // the map's own datum, as --datum or a sheet names it; empty: not known
+    bool has_area = false;
+    geo_area area{};  // its boundaries: utm:map's zone and hemisphere are those of their centre
+
+    bool operator==(const grid_map& o) const {
+        return datum == o.datum && has_area == o.has_area && area.west == o.area.west &&
+               area.south == o.area.south && area.east == o.area.east && area.north == o.area.north;
+    }
+};
+
+// Whether the references are taken as on WGS 84 when they are not: the
+// points are not moved there (moved false) and the grid needs them there,
+// or utm:map on a map whose datum is not known. The user is warned then.
+bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum, bool moved);
+
+// "UTM", "MGRS", "USNG", "UTM on the map's datum", "British National Grid".
+std::string grid_name(const grid_spec& g);
+
+class grid_column {
+public:
+    explicit grid_column(const grid_spec& g);
+    ~grid_column();
+    grid_column(const grid_column&) = delete;
+    grid_column& operator=(const grid_column&) = delete;
+
+    // From the next point on, points are of this map. Throws failure
+    // (status 1, naming map_file) when PROJ cannot build its grid.
+    void use_map(const grid_map& m, const std::string& map_file);
+    const grid_map& map() const { return map_; }
+    const grid_spec& spec() const { return g_; }
+
+    // The reference of a point, appended to out: map_lon and map_lat on the
+    // map's own datum, lon and lat on WGS 84 (the same when the map's points
+    // are not moved), degrees from Greenwich. False, with why, where the
+    // grid has none.
+    bool reference(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why);
+
+private:
+    bool utm_on_map(double map_lon, double map_lat, std::string& out, std::string& why);
+    bool british(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why);
+    void build_utm(int zone, bool north);
+
+    grid_spec g_;
+    grid_map map_;
+    bool used_ = false;
+    std::string map_file_;
+    bool map_is_osgb36_ = false;
+    // utm:map: the zone's projection on the map's ellipsoid.
+    std::unique_ptr<projection> utm_;
+    int zone_ = 0;
+    bool north_ = true;
+    // osgb on a map not on OSGB36: WGS 84 to OSGB36, the same for every map.
+    std::unique_ptr<datum_transform> to_osgb36_;
+};
+
+}  // namespace gpmap
