@@ -69,7 +69,7 @@ void add_grid(CLI::App* cmd, grid_spec& grid, const std::string& what) {
                 grid_spec g;
                 return read_grid_spec(text, g);
             },
-            "GRID"));
+            ""));
 }
 
 // --operation, beside --datum on the commands that move coordinates.
