@@ -174,8 +174,11 @@ int run_locate(const locate_options& o, outbuf& out) {
     position_writer writer(out, o.output_format, false, po, &area, ::isatty(in.fd) || ::isatty(1), in.name);
     if (po.grid.kind != grid_kind::none) {
         grid_map gm{grid_datum_for(o.position.datum, sh.datum)};
-        // UTM on the map's datum is in the zone of the map's centre.
-        if (po.grid.kind == grid_kind::utm_map)
+        gm.operation = operation_for(gm.datum, sh.datum, sh.operation);
+        gm.moved = !po.datum.empty();
+        // UTM on the map's datum is in the zone of the map's centre; a move
+        // for the references alone is chosen for the map's area.
+        if (po.grid.kind == grid_kind::utm_map || !gm.datum.empty())
             gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
         writer.use_grid_map(gm, o.map);
     }

@@ -92,8 +92,8 @@ void pin_gps_input(const input_start& start, const input_file& in, const point_s
 // --grid where the references need the input on WGS 84 and it is not.
 void warn_pin_grid_datum(bool map_option, const std::string& map_file) {
     std::string line = "gridpin-map: " + shown(map_file) + ": warning: " +
-                       (map_option ? "--datum map: the input is on the map's own datum, so its grid references are "
-                                     "taken as on WGS 84"
+                       (map_option ? "--datum map, and the map's datum is not known, so the input's grid references "
+                                     "are taken as on WGS 84"
                                    : "the map's datum is not known, so the input's grid references are taken as on "
                                      "WGS 84; name it with --datum, or with datum in the map's sheet") +
                        "\n";
@@ -319,10 +319,12 @@ int run_pin(const pin_options& o, outbuf& out) {
     if (o.grid.kind != grid_kind::none) {
         grid = std::make_unique<grid_column>(o.grid);
         grid_map gm{grid_datum_for(o.datum, sh.datum)};
-        if (o.grid.kind == grid_kind::utm_map)
+        gm.operation = operation_for(gm.datum, sh.datum, sh.operation);
+        gm.moved = t != nullptr;
+        if (o.grid.kind == grid_kind::utm_map || !gm.datum.empty())
             gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
         grid->use_map(gm, o.map);
-        if (grid_datum_assumed(o.grid, gm.datum, t != nullptr))
+        if (grid_datum_assumed(o.grid, gm.datum))
             warn_pin_grid_datum(o.datum == "map", o.map);
     }
     input_file in(o.input);

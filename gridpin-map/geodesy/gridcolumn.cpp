@@ -32,13 +32,8 @@ int zone_of(double lon, double lat) {
 
 }  // namespace
 
-bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum, bool moved) {
-    switch (g.kind) {
-        case grid_kind::none: return false;
-        case grid_kind::utm_map: return map_datum.empty();
-        case grid_kind::osgb: return !moved && !is_osgb36(map_datum);
-        default: return !moved;
-    }
+bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum) {
+    return g.kind != grid_kind::none && map_datum.empty();
 }
 
 std::string grid_name(const grid_spec& g) {
@@ -64,6 +59,15 @@ void grid_column::use_map(const grid_map& m, const std::string& map_file) {
     map_file_ = map_file;
     utm_.reset();
     map_is_osgb36_ = g_.kind == grid_kind::osgb && is_osgb36(m.datum);
+    to_wgs84_.reset();
+    const bool on_wgs84 = g_.kind == grid_kind::utm || g_.kind == grid_kind::mgrs || g_.kind == grid_kind::usng ||
+                          (g_.kind == grid_kind::osgb && !map_is_osgb36_);
+    if (on_wgs84 && !m.moved && !m.datum.empty()) {
+        datum d = datum_named(m.datum);
+        d.operation = m.operation;
+        to_wgs84_ = std::make_unique<datum_transform>(d, datum_transform::direction::to_wgs84,
+                                                      m.has_area ? &m.area : nullptr);
+    }
     if (g_.kind == grid_kind::utm_map && m.has_area) {
         // The one zone of the sheet's centre, whose ticks the sheet prints,
         // for every point of it, even one across the zone's edge.
@@ -90,6 +94,14 @@ void grid_column::build_utm(int zone, bool north) {
 
 bool grid_column::reference(double map_lon, double map_lat, double lon, double lat, std::string& out,
                             std::string& why) {
+    if (to_wgs84_) {
+        lon = map_lon, lat = map_lat;
+        to_wgs84_->apply(&lon, &lat, 1);
+        if (!std::isfinite(lon) || !std::isfinite(lat)) {
+            why = "PROJ cannot move the point to WGS 84";
+            return false;
+        }
+    }
     switch (g_.kind) {
         case grid_kind::utm_map: return utm_on_map(map_lon, map_lat, out, why);
         case grid_kind::osgb: return british(map_lon, map_lat, lon, lat, out, why);

@@ -16,19 +16,24 @@ class projection;
 // What the references need of a map.
 struct grid_map {
     std::string datum;  // the map's own datum, as --datum or a sheet names it; empty: not known
+    std::string operation;  // the datum operation its points go to WGS 84 by; empty: PROJ's choice
+    // Whether the points come with their WGS 84 positions; false with --datum
+    // map, whose output keeps the map's own: its references are then moved
+    // to WGS 84 for themselves.
+    bool moved = true;
     bool has_area = false;
     geo_area area{};  // its boundaries: utm:map's zone and hemisphere are those of their centre
 
     bool operator==(const grid_map& o) const {
-        return datum == o.datum && has_area == o.has_area && area.west == o.area.west &&
-               area.south == o.area.south && area.east == o.area.east && area.north == o.area.north;
+        return datum == o.datum && operation == o.operation && moved == o.moved && has_area == o.has_area &&
+               area.west == o.area.west && area.south == o.area.south && area.east == o.area.east &&
+               area.north == o.area.north;
     }
 };
 
-// Whether the references are taken as on WGS 84 when they are not: the
-// points are not moved there (moved false) and the grid needs them there,
-// or utm:map on a map whose datum is not known. The user is warned then.
-bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum, bool moved);
+// Whether the references are taken as on WGS 84 when they may not be: on a
+// map whose datum is not known. The user is warned then.
+bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum);
 
 // "UTM", "MGRS", "USNG", "UTM on the map's datum", "British National Grid".
 std::string grid_name(const grid_spec& g);
@@ -68,6 +73,9 @@ private:
     bool north_ = true;
     // osgb on a map not on OSGB36: WGS 84 to OSGB36, the same for every map.
     std::unique_ptr<datum_transform> to_osgb36_;
+    // A map's points that are not moved to WGS 84 (--datum map), moved for
+    // the references that are on it.
+    std::unique_ptr<datum_transform> to_wgs84_;
 };
 
 }  // namespace gpmap

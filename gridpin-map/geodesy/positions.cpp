@@ -97,10 +97,10 @@ std::string grid_datum_for(const std::string& option, const std::string& sheet_d
 bool warn_grid_datum(const grid_spec& grid, const std::string& option, const std::string& sheet_datum,
                      const std::string& map_file) {
     // --datum map moves nothing.
-    if (option != "map" || !grid_datum_assumed(grid, sheet_datum, false)) return false;
+    if (option != "map" || !grid_datum_assumed(grid, sheet_datum)) return false;
     std::string line = "gridpin-map: " + shown(map_file) +
-                       ": warning: --datum map keeps the map's own coordinates, so its grid references are taken "
-                       "as on WGS 84; without --datum map they are of the points moved to WGS 84\n";
+                       ": warning: the map's datum is not known, so its grid references are taken as on WGS 84; "
+                       "name it with datum in the map's sheet\n";
     std::fputs(line.c_str(), stderr);
     return true;
 }

@@ -39,8 +39,8 @@ void warn_unknown_datum(format f, const std::string& map_file, const grid_spec& 
 // map (nothing moved) the sheet's; empty: not known.
 std::string grid_datum_for(const std::string& option, const std::string& sheet_datum);
 // With --datum map, tells the user that a map's grid references are taken
-// as on WGS 84 when they need it (without it, the warning about a datum not
-// known says as much); true when told.
+// as on WGS 84 when its datum is not known (without --datum map, the warning
+// about a datum not known says as much); true when told.
 bool warn_grid_datum(const grid_spec& grid, const std::string& option, const std::string& sheet_datum,
                      const std::string& map_file);
 

@@ -69,6 +69,7 @@ protected:
     void SetUp() override {
         on_example_map::SetUp();
         write_file(dir / "mill-pond.sheet", read_file(EXAMPLES "/mill-pond.sheet"));
+        write_file(dir / "thames-50k.sheet", read_file(EXAMPLES "/thames-50k.sheet"));
     }
 
     outcome tool(const std::vector<std::string>& argv, const std::string& input) {
@@ -419,9 +420,10 @@ TEST_F(Grid, ReferencesTakenAsOnWgs84AreToldOnce) {
         {{"demo-map", "--grid", "mgrs", "--datum", "NAD27"}, ""},
         {{"mill-pond.sheet", "--grid", "usng"}, ""},
         {{"mill-pond.sheet", "--grid", "utm:map", "--datum", "map"}, ""},
-        {{"mill-pond.sheet", "--grid", "mgrs", "--datum", "map"},
-         "gridpin-map: mill-pond.sheet: warning: --datum map keeps the map's own coordinates, so its grid references "
-         "are taken as on WGS 84; without --datum map they are of the points moved to WGS 84\n"},
+        {{"mill-pond.sheet", "--grid", "mgrs", "--datum", "map"}, ""},
+        {{"demo-map", "--grid", "mgrs", "--datum", "map"},
+         "gridpin-map: demo-map: warning: the map's datum is not known, so its grid references are taken as on "
+         "WGS 84; name it with datum in the map's sheet\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"locate"};
@@ -433,6 +435,18 @@ TEST_F(Grid, ReferencesTakenAsOnWgs84AreToldOnce) {
         for (const std::string& l : split(r.err, '\n'))
             if (l.find("warning") != std::string::npos) warnings += l + "\n";
         EXPECT_EQ(warnings, c.told);
+    }
+    // --datum map keeps the map's own coordinates, but MGRS is of the point
+    // on WGS 84 all the same: the sheet's datum moves it for the reference.
+    for (const char* grid : {"mgrs", "osgb"}) {
+        SCOPED_TRACE(grid);
+        const std::string sheet = grid == std::string("mgrs") ? "mill-pond.sheet" : "thames-50k.sheet";
+        outcome moved = gm({"locate", sheet, "--grid", grid}, "a,10,10\n");
+        outcome kept = gm({"locate", sheet, "--grid", grid, "--datum", "map"}, "a,10,10\n");
+        ASSERT_EQ(moved.status, 0) << moved.err;
+        ASSERT_EQ(kept.status, 0) << kept.err;
+        EXPECT_EQ(rows(kept.out).at(0).back(), rows(moved.out).at(0).back());
+        EXPECT_NE(rows(kept.out).at(0), rows(moved.out).at(0));
     }
     // No grid, no warning for CSV, as ever.
     outcome plain = gm({"locate", "demo-map"}, "a,10,10\n");
