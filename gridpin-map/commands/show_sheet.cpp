@@ -94,6 +94,13 @@ void put_linear_error(const sheet& s, const char* between, std::string& out) {
                               : "; more than a ruler's 0.5 mm, so the console programs misplace points on it\n"));
 }
 
+// PROJ names a unit in the singular: "metre", "US survey foot".
+std::string plural(const std::string& unit) {
+    if (unit.size() >= 4 && unit.compare(unit.size() - 4, 4, "foot") == 0) return unit.substr(0, unit.size() - 4) + "feet";
+    if (unit.size() >= 5 && unit.compare(unit.size() - 5, 5, "metre") == 0) return unit + "s";
+    return unit;
+}
+
 std::string grid_value(double v, const grid_system& g, const char* axis) {
     return printed("%.10g ", v) + g.unit_symbol + " " + axis;
 }
@@ -112,7 +119,7 @@ void put_grid_sheet(const sheet& s, std::string& out) {
     const grid_system g = grid_system_of(s.crs);
     const grid_box& b = s.grid;
     out += ("Coordinate system: " + (g.code.empty() ? s.crs : g.code) + " " + g.name +
-            ", in " + g.unit + "; the neat lines are its grid lines\n");
+            ", in " + plural(g.unit) + "; the neat lines are its grid lines\n");
     out += ("Western boundary:  " + grid_value(b.west, g, "easting") + "\n");
     out += ("Eastern boundary:  " + grid_value(b.east, g, "easting") + "\n");
     out += ("Northern boundary: " + grid_value(b.north, g, "northing") + "\n");
@@ -130,7 +137,9 @@ void put_grid_sheet(const sheet& s, std::string& out) {
     const double per_metre = 1000 * g.metres_per_unit;
     out += ("Paper scale:       " + scale_text("South neat line", (b.east - b.west) * per_metre / s.width, s) + "; " +
             scale_text("East neat line", (b.north - b.south) * per_metre / s.height, s) + "\n");
-    put_linear_error(s, ", between the meridians and parallels that hold the sheet", out);
+    // The programs' records hold meridians and parallels: no such sheet has one.
+    out += "Linear grid:       none: the console programs' map records are bounded by meridians and parallels, "
+           "and this sheet by grid lines\n";
 }
 
 // A sheet bounded by meridians and parallels: its boundaries in degrees, and

@@ -185,7 +185,7 @@ TEST_F(GridSheet, ShowDescribesTheSystemTheGridValuesAndTheCorners) {
     outcome r = gm({"show", example("thames-50k.sheet")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(line(r.out, "Coordinate system:"),
-              "Coordinate system: EPSG:27700 OSGB36 / British National Grid, in metre; the neat lines are its grid lines");
+              "Coordinate system: EPSG:27700 OSGB36 / British National Grid, in metres; the neat lines are its grid lines");
     EXPECT_EQ(line(r.out, "Western boundary:"), "Western boundary:  500000 m easting");
     EXPECT_EQ(line(r.out, "Northern boundary:"), "Northern boundary: 200000 m northing");
     // cs2cs EPSG:27700 EPSG:4277 of 500000 160000: 51.329790442 -0.564511890.
@@ -197,7 +197,9 @@ TEST_F(GridSheet, ShowDescribesTheSystemTheGridValuesAndTheCorners) {
               "Paper scale:       1:50000 along the South neat line, as the scale; 1:50000 along the East neat line, "
               "as the scale");
     EXPECT_NE(line(r.out, "Operation:").find("OSGB36 to WGS 84"), std::string::npos) << r.out;
-    EXPECT_NE(line(r.out, "Linear grid:"), "") << r.out;
+    EXPECT_NE(line(r.out, "Linear grid:").find("none: the console programs' map records are bounded by meridians"),
+              std::string::npos)
+        << r.out;
 
     // Feet are feet: 20,000 US survey feet over 254 mm is 1:24,000; a copy
     // shrunk to 251.5 mm across says so.
@@ -206,6 +208,7 @@ TEST_F(GridSheet, ShowDescribesTheSystemTheGridValuesAndTheCorners) {
     write_file(dir / "ny.sheet", shrunk);
     r = gm({"show", "ny.sheet"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(line(r.out, "Coordinate system:").find(", in US survey feet;"), std::string::npos) << r.out;
     EXPECT_EQ(line(r.out, "Western boundary:"), "Western boundary:  980000 US survey ft easting");
     EXPECT_EQ(line(r.out, "Datum:"), "Datum:             NAD83");
     EXPECT_EQ(line(r.out, "Paper scale:"),
