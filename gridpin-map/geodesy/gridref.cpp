@@ -9,6 +9,8 @@
 #include <exception>
 #include <vector>
 
+#include "text.h"
+
 namespace gpmap {
 
 namespace {
@@ -212,7 +214,7 @@ bool read_digit_groups(std::string_view rest, std::string& digits, std::string& 
     auto groups = words(rest);
     for (auto g : groups)
         if (!all_digits(g)) {
-            why = "\"" + std::string(g) + "\" is not digits of an easting and a northing";
+            why = "\"" + for_message(g) + "\" is not digits of an easting and a northing";
             return false;
         }
     if (groups.size() > 2) {
@@ -344,7 +346,7 @@ bool read_british_metres(std::string_view text, grid_point& p, std::string& why)
     double e = 0, n = 0;
     if (numbers.size() != 2 || !all_digits(numbers[0]) || !all_digits(numbers[1]) || !read_number(numbers[0], e) ||
         !read_number(numbers[1], n)) {
-        why = std::string("\"") + std::string(text) + "\" is not a grid reference; " + reading_forms;
+        why = "\"" + for_message(text) + "\" is not a grid reference; " + std::string(reading_forms);
         return false;
     }
     if (!on_british_grid(e, n)) {
@@ -392,7 +394,7 @@ bool read_reference(std::string_view text, grid_point& p, std::string& why) {
         why = e.what();
         return false;
     }
-    why = "\"" + std::string(text) + "\" is not a grid reference; " + reading_forms;
+    why = "\"" + for_message(text) + "\" is not a grid reference; " + reading_forms;
     return false;
 }
 

@@ -329,6 +329,21 @@ TEST(BritishReference, ReadAsTheCentreOfItsSquareOrTheMetresGiven) {
     }
 }
 
+// Whatever a user wrote goes into the reason as the messages show outside
+// text: escaped, and cut short.
+TEST(ReadReference, TheUsersTextInAReasonIsEscaped) {
+    const std::string long_tail(200, '7');
+    for (std::string text : {std::string("18TXP 12\x1b[31m 34"), std::string("hi\x1b[2J"),
+                             std::string("5308\x07 1802"), "hello " + long_tail, "530800 " + long_tail + "x"}) {
+        grid_point p;
+        std::string why;
+        EXPECT_FALSE(gpmap::read_reference(text, p, why)) << text;
+        EXPECT_EQ(why.find('\x1b'), std::string::npos) << why;
+        EXPECT_EQ(why.find('\x07'), std::string::npos) << why;
+        EXPECT_EQ(why.find(long_tail), std::string::npos) << why;
+    }
+}
+
 TEST(ReadReference, WhatIsReadAsWgs84) {
     struct row {
         const char* text;
