@@ -350,7 +350,20 @@ int run_pin(const pin_options& o, outbuf& out) {
     auto next = [&](csv_reader::record& r) { return next_or_flush(writer, [&] { return reader.next(r); }); };
     columns col;
     long header_line = 0;
-    british_points british(t ? &d : nullptr, t ? &area : nullptr, o.grid.kind == grid_kind::utm || o.grid.kind == grid_kind::mgrs || o.grid.kind == grid_kind::usng);
+    // A British reference is on OSGB36: with --datum map on a sheet that
+    // names its datum, the input is on that datum, and one on OSGB36 takes
+    // the reference as it is.
+    gpmap::datum own = d;
+    geo_area own_area = area;
+    if (!t && o.datum == "map" && lm.is_sheet && !sh.datum.empty()) {
+        own = datum_named(sh.datum);
+        own.operation = sh.operation;
+        own_area = {sh.west, sh.south, sh.east, sh.north};
+    }
+    const bool own_known = t || (o.datum == "map" && lm.is_sheet && !sh.datum.empty());
+    british_points british(own_known ? &own : nullptr, own_known ? &own_area : nullptr,
+                           o.grid.kind == grid_kind::utm || o.grid.kind == grid_kind::mgrs ||
+                               o.grid.kind == grid_kind::usng);
     bool told_references = false;
     while (next(r)) {
         if (first && header_columns(r, col)) {
@@ -370,7 +383,11 @@ int run_pin(const pin_options& o, outbuf& out) {
             grid_point gp;
             if (!read_reference(text, gp, why))
                 bad(r.line, "the grid reference \"" + for_message(text) + "\" is not one (" + why + ")");
-            if (!t && !told_references) {
+            british_points::place p;
+            if (gp.british && !british.locate(gp, p))
+                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
+            // One on the map's datum already is taken exactly, not as if on it.
+            if (!t && !told_references && !(gp.british && p.on_map_datum)) {
                 writer.flush();
                 warn(in.name, r.line,
                      "grid references give WGS 84 coordinates, taken here unmoved as on the map's datum; --datum with "
@@ -381,9 +398,6 @@ int run_pin(const pin_options& o, outbuf& out) {
                 writer.add(name, gp.lon, gp.lat, r.line);
                 continue;
             }
-            british_points::place p;
-            if (!british.locate(gp, p))
-                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
             if (p.on_map_datum)
                 writer.add_on_map(name, p.map_lon, p.map_lat, p.lon, p.lat, r.line);
             else

@@ -303,11 +303,13 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
     struct Case {
         std::string map, to;   // the map, and the system its points are on for pin --datum map
         bool warned;           // its datum not known
+        std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"osgb36.sheet", "EPSG:4277", false},  // on the map's datum already: not moved
-        {"wgs84.sheet", "EPSG:4326", false},   // moved to WGS 84 by the British grid's operation
-        {"london", "EPSG:4326", true},
+        {"osgb36.sheet", "EPSG:4277", false, {}},  // on the map's datum already: not moved
+        {"osgb36.sheet", "EPSG:4277", false, {"--datum", "map"}},  // nor with the input on the map's datum
+        {"wgs84.sheet", "EPSG:4326", false, {}},   // moved to WGS 84 by the British grid's operation
+        {"london", "EPSG:4326", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
@@ -320,7 +322,9 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
         }
         outcome want = gm({"pin", c.map, "--datum", "map"}, same);
         ASSERT_EQ(want.status, 0) << want.err;
-        outcome r = gm({"pin", c.map}, input);
+        std::vector<std::string> args = {"pin", c.map};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        outcome r = gm(args, input);
         ASSERT_EQ(r.status, 0) << r.err;
         auto got = rows(r.out), expected = rows(want.out);
         ASSERT_EQ(got.size(), 3u) << r.out;
