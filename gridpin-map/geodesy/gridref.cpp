@@ -98,25 +98,14 @@ void utm_text(int zone, bool north, double easting, double northing, std::string
     append_metres(northing, out);
 }
 
-bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& out, std::string& why) {
-    if (!std::isfinite(lon) || !std::isfinite(lat)) {
-        why = "the longitude or latitude is not a finite number";
-        return false;
-    }
-    if (std::fabs(lat) > 90) {
-        why = "the latitude " + number_text(lat) + " is beyond 90 degrees";
-        return false;
-    }
-    if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) {
-        why = "UTM, UPS, MGRS and USNG references only are written from WGS 84 positions";
-        return false;
-    }
-    int zone = 0;
-    bool north = true;
-    double x = 0, y = 0;
+namespace {
+
+// The reference of UTM or UPS metres in a zone and hemisphere; lat the
+// point's latitude, which sets an MGRS latitude band.
+bool utmups_text(const grid_spec& g, int zone, bool north, double x, double y, double lat, std::string& out,
+                 std::string& why) {
     std::string mgrs;  // at most 15 characters to the metre: no allocation
     try {
-        GeographicLib::UTMUPS::Forward(lat, lon, zone, north, x, y);
         if (g.kind != grid_kind::utm) GeographicLib::MGRS::Forward(zone, north, x, y, lat, g.digits, mgrs);
     } catch (const GeographicLib::GeographicErr& e) {
         why = phrase(e.what());
@@ -142,6 +131,33 @@ bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& o
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& out, std::string& why) {
+    if (!std::isfinite(lon) || !std::isfinite(lat)) {
+        why = "the longitude or latitude is not a finite number";
+        return false;
+    }
+    if (std::fabs(lat) > 90) {
+        why = "the latitude " + number_text(lat) + " is beyond 90 degrees";
+        return false;
+    }
+    if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) {
+        why = "UTM, UPS, MGRS and USNG references only are written from WGS 84 positions";
+        return false;
+    }
+    int zone = 0;
+    bool north = true;
+    double x = 0, y = 0;
+    try {
+        GeographicLib::UTMUPS::Forward(lat, lon, zone, north, x, y);
+    } catch (const GeographicLib::GeographicErr& e) {
+        why = phrase(e.what());
+        return false;
+    }
+    return utmups_text(g, zone, north, x, y, lat, out, why);
 }
 
 bool osgb_reference(double easting, double northing, int digits, std::string& out, std::string& why) {
@@ -252,6 +268,10 @@ bool read_mgrs(const std::string& zone_and_letters, std::string_view rest, grid_
     p = {};
     p.lon = lon;
     p.lat = lat;
+    p.zone = zone;
+    p.north = north;
+    p.x = x;
+    p.y = y;
     return true;
 }
 
@@ -314,6 +334,10 @@ bool read_utm(std::string_view zone_text, char hemisphere, std::string_view rest
     p = {};
     p.lon = lon;
     p.lat = lat;
+    p.zone = zone;
+    p.north = north;
+    p.x = x;
+    p.y = y;
     return true;
 }
 
@@ -396,6 +420,22 @@ bool read_reference(std::string_view text, grid_point& p, std::string& why) {
     }
     why = "\"" + for_message(text) + "\" is not a grid reference; " + reading_forms;
     return false;
+}
+
+bool reference_as_read(const grid_spec& g, const grid_point& p, std::string& out) {
+    std::string why;
+    if (p.british) return g.kind == grid_kind::osgb && osgb_reference(p.easting, p.northing, g.digits, out, why);
+    if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) return false;
+    // Written in the zone and hemisphere of the point's position, as every
+    // other point is: one read in another has its metres there found anew.
+    int zone = 0;
+    try {
+        zone = GeographicLib::UTMUPS::StandardZone(p.lat, p.lon);
+    } catch (const GeographicLib::GeographicErr&) {
+        return false;
+    }
+    if (zone != p.zone || !(p.lat < 0) != p.north) return false;
+    return utmups_text(g, p.zone, p.north, p.x, p.y, p.lat, out, why);
 }
 
 }  // namespace gpmap

@@ -339,6 +339,29 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
     }
 }
 
+TEST_F(Grid, PinWritesAReferenceItReadsAsItsSquaresCentre) {
+    write_file(dir / "thames-50k.sheet", read_file(EXAMPLES "/thames-50k.sheet"));
+    struct Case {
+        std::string map, grid, in, out;
+    };
+    const Case cases[] = {
+        {"thames-50k.sheet", "osgb", "TQ38", "TQ 35000 85000"},
+        {"thames-50k.sheet", "osgb", "TQ 308 802", "TQ 30850 80250"},
+        {"thames-50k.sheet", "osgb:3", "TQ 3 8", "TQ 350 850"},
+        {"mill-pond.sheet", "mgrs", "18TXP95", "18TXP9500055000"},
+        {"mill-pond.sheet", "usng", "18T XP 957 970", "18T XP 95750 97050"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        outcome r = gm({"pin", c.map, "--grid", c.grid}, "a," + c.in + "\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = rows(r.out);
+        ASSERT_EQ(got.size(), 1u) << r.out;
+        ASSERT_EQ(got[0].size(), 5u) << r.out;
+        EXPECT_EQ(got[0][4], c.out);
+    }
+}
+
 TEST_F(Grid, OsgbOnAnOsgb36MapIsOfTheMapsOwnPosition) {
     write_file(dir / "osgb36.sheet", london_sheet("EPSG:4277"));
     const std::string points = "a,0,0\nb,185.5,174\nc,371,348\n";
