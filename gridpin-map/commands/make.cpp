@@ -191,7 +191,7 @@ int run_make(const make_options& o) {
         if (from.map_sheet.cut_along_grid())
             throw failure(status_bad_data, o.from,
                           "no map file for the console programs: the sheet is cut along the grid lines of " +
-                              from.map_sheet.crs +
+                              shown(from.map_sheet.crs) +
                               ", and a map record has no form for those: its boundaries are meridians and parallels");
         try {
             record = record_of_sheet(from.map_sheet);

@@ -120,16 +120,18 @@ public:
         out_.put(grid_ ? "name,south_mm,east_mm,on_map,grid\n" : "name,south_mm,east_mm,on_map\n");
     }
     // A point on WGS 84 when the writer moves its points, else on the map's datum.
-    void add(std::string_view name, double longitude, double latitude, long line) {
-        if (!batches_) return write(name, longitude, latitude, longitude, latitude, line);
-        hold(name, longitude, latitude, longitude, latitude, false, line);
+    // reference: its grid reference found already; empty: found from it.
+    void add(std::string_view name, double longitude, double latitude, long line, std::string_view reference = {}) {
+        if (!batches_) return write(name, longitude, latitude, longitude, latitude, line, reference);
+        hold(name, longitude, latitude, longitude, latitude, false, line, reference);
     }
     // A point on the map's datum already, whatever the others: it keeps its
     // place among them and is not moved. lon and lat: its WGS 84 position,
     // for its grid reference.
-    void add_on_map(std::string_view name, double map_lon, double map_lat, double lon, double lat, long line) {
-        if (!batches_) return write(name, map_lon, map_lat, lon, lat, line);
-        hold(name, map_lon, map_lat, lon, lat, true, line);
+    void add_on_map(std::string_view name, double map_lon, double map_lat, double lon, double lat, long line,
+                    std::string_view reference = {}) {
+        if (!batches_) return write(name, map_lon, map_lat, lon, lat, line, reference);
+        hold(name, map_lon, map_lat, lon, lat, true, line, reference);
     }
     void end() {
         flush();
@@ -143,16 +145,19 @@ public:
 
 private:
     struct held {
-        std::size_t name_end;
+        std::size_t name_end, reference_end;  // in the batch's text: the name, then any reference found
         long line;
         double lon, lat;  // WGS 84, or with on_map the map's datum
         double wgs_lon, wgs_lat;
         bool on_map;  // on the map's datum already: what the batch makes of it is not used
     };
-    void hold(std::string_view name, double lon, double lat, double wgs_lon, double wgs_lat, bool on_map, long line) {
+    void hold(std::string_view name, double lon, double lat, double wgs_lon, double wgs_lat, bool on_map, long line,
+              std::string_view reference) {
         auto& b = batches_->filling();
-        b.items.push_back({b.text.size() + name.size(), line, lon, lat, wgs_lon, wgs_lat, on_map});
+        const std::size_t name_end = b.text.size() + name.size();
+        b.items.push_back({name_end, name_end + reference.size(), line, lon, lat, wgs_lon, wgs_lat, on_map});
         b.text.append(name);
+        b.text.append(reference);
         b.x.push_back(lon);
         b.y.push_back(lat);
         batches_->added();
@@ -165,16 +170,19 @@ private:
             if (!std::isfinite(x) || !std::isfinite(y))
                 throw failure(status_bad_data, "--datum",
                               "PROJ cannot move the point of line " + std::to_string(h.line) + " to the map's datum");
-            write(std::string_view(b.text).substr(from, h.name_end - from), x, y, h.wgs_lon, h.wgs_lat, h.line);
-            from = h.name_end;
+            const std::string_view text(b.text);
+            write(text.substr(from, h.name_end - from), x, y, h.wgs_lon, h.wgs_lat, h.line,
+                  text.substr(h.name_end, h.reference_end - h.name_end));
+            from = h.reference_end;
         }
     }
     // longitude and latitude on the map's datum; wgs_lon and wgs_lat the
-    // input's, for the grid reference.
-    void write(std::string_view name, double longitude, double latitude, double wgs_lon, double wgs_lat, long line) {
+    // input's, for the grid reference unless reference holds it.
+    void write(std::string_view name, double longitude, double latitude, double wgs_lon, double wgs_lat, long line,
+               std::string_view reference) {
         if (grid_) {
-            grid_text_.clear();
-            if (!grid_->reference(longitude, latitude, wgs_lon, wgs_lat, grid_text_, grid_why_))
+            grid_text_.assign(reference);
+            if (reference.empty() && !grid_->reference(longitude, latitude, wgs_lon, wgs_lat, grid_text_, grid_why_))
                 throw failure(status_bad_data, input_,
                               "line " + std::to_string(line) + ": no " + grid_name(grid_->spec()) +
                                   " reference for the point: " + grid_why_);
@@ -352,8 +360,22 @@ int run_pin(const pin_options& o, outbuf& out) {
     auto next = [&](csv_reader::record& r) { return next_or_flush(writer, [&] { return reader.next(r); }); };
     columns col;
     long header_line = 0;
-    british_points british(t ? &d : nullptr, t ? &area : nullptr, o.grid.kind == grid_kind::utm || o.grid.kind == grid_kind::mgrs || o.grid.kind == grid_kind::usng);
+    // A British reference is on OSGB36: with --datum map on a sheet that
+    // names its datum, the input is on that datum, and one on OSGB36 takes
+    // the reference as it is.
+    gpmap::datum own = d;
+    geo_area own_area = area;
+    if (!t && o.datum == "map" && lm.is_sheet && !sh.datum.empty()) {
+        own = datum_named(sh.datum);
+        own.operation = sh.operation;
+        own_area = {sh.west, sh.south, sh.east, sh.north};
+    }
+    const bool own_known = t || (o.datum == "map" && lm.is_sheet && !sh.datum.empty());
+    british_points british(own_known ? &own : nullptr, own_known ? &own_area : nullptr,
+                           o.grid.kind == grid_kind::utm || o.grid.kind == grid_kind::mgrs ||
+                               o.grid.kind == grid_kind::usng);
     bool told_references = false;
+    std::string as_read;
     while (next(r)) {
         if (first && header_columns(r, col)) {
             first = false;
@@ -372,24 +394,28 @@ int run_pin(const pin_options& o, outbuf& out) {
             grid_point gp;
             if (!read_reference(text, gp, why))
                 bad(r.line, "the grid reference \"" + for_message(text) + "\" is not one (" + why + ")");
-            if (!t && !told_references) {
+            british_points::place p;
+            if (gp.british && !british.locate(gp, p))
+                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
+            // One on the map's datum already is taken exactly, not as if on it.
+            if (!t && !told_references && !(gp.british && p.on_map_datum)) {
                 writer.flush();
                 warn(in.name, r.line,
                      "grid references give WGS 84 coordinates, taken here unmoved as on the map's datum; --datum with "
                      "the map's datum moves them (--datum WGS84 when the map is on WGS 84)");
                 told_references = true;
             }
+            // Its reference from the metres it was read as, when in the grid written.
+            as_read.clear();
+            if (grid) reference_as_read(o.grid, gp, as_read);
             if (!gp.british) {
-                writer.add(name, gp.lon, gp.lat, r.line);
+                writer.add(name, gp.lon, gp.lat, r.line, as_read);
                 continue;
             }
-            british_points::place p;
-            if (!british.locate(gp, p))
-                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
             if (p.on_map_datum)
-                writer.add_on_map(name, p.map_lon, p.map_lat, p.lon, p.lat, r.line);
+                writer.add_on_map(name, p.map_lon, p.map_lat, p.lon, p.lat, r.line, as_read);
             else
-                writer.add(name, p.lon, p.lat, r.line);
+                writer.add(name, p.lon, p.lat, r.line, as_read);
             continue;
         }
         if (r.fields != col.fields)

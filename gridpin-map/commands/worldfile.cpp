@@ -205,7 +205,7 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         }
         if (!datum_name.empty() && d.crs != grid->geographic)
             throw failure(status_usage, "--datum",
-                          datum_name + " is not the datum of the sheet's " + sh.crs + ", which stands on " +
+                          datum_name + " is not the datum of the sheet's " + shown(sh.crs) + ", which stands on " +
                               grid->geographic + "; nothing written");
     }
     // A projected sheet's scan lies in its projection, not on the grid.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "text.h"
+
 namespace gpmap {
 
 namespace {
@@ -57,17 +59,17 @@ std::string symbol_of(const std::string& unit) {
 // The system as PROJ builds it, or sheet_error naming crs with the reason.
 PJ* projected_system(PJ_CONTEXT* ctx, const std::string& crs) {
     PJ* p = proj_create(ctx, crs.c_str());
-    if (!p) throw sheet_error("crs", "\"" + crs + "\" is not a coordinate system PROJ knows");
+    if (!p) throw sheet_error("crs", "\"" + shown(crs) + "\" is not a coordinate system PROJ knows");
     PJ_TYPE t = proj_get_type(p);
     if (t == PJ_TYPE_PROJECTED_CRS) return p;
     const char* n = proj_get_name(p);
     std::string name = n ? n : crs;
     proj_destroy(p);
     if (t == PJ_TYPE_GEOGRAPHIC_2D_CRS || t == PJ_TYPE_GEOGRAPHIC_3D_CRS)
-        throw sheet_error("crs", crs + " is " + name +
+        throw sheet_error("crs", shown(crs) + " is " + name +
                                      ", a geographic system: a sheet bounded by meridians and parallels gives its "
                                      "boundaries in degrees, with datum, and no crs");
-    throw sheet_error("crs", crs + " is " + name + ", not a projected coordinate system whose grid lines can bound a sheet");
+    throw sheet_error("crs", shown(crs) + " is " + name + ", not a projected coordinate system whose grid lines can bound a sheet");
 }
 
 // Degrees from Greenwich are what a sheet's corners are written in.
@@ -78,12 +80,12 @@ void check_base(PJ_CONTEXT* ctx, const PJ* base, const std::string& crs, const s
         double factor = 0;
         if (!proj_cs_get_axis_info(ctx, cs.pj, i, nullptr, nullptr, nullptr, &factor, nullptr, nullptr, nullptr) ||
             std::fabs(factor * degrees_per_radian - 1) > 1e-12)
-            throw sheet_error("crs", crs + " stands on " + code + ", which does not count in degrees");
+            throw sheet_error("crs", shown(crs) + " stands on " + code + ", which does not count in degrees");
     }
     object pm(proj_get_prime_meridian(ctx, base));
     double at = 0, pm_factor = 0;
     if (axes < 2 || !pm.pj || !proj_prime_meridian_get_parameters(ctx, pm.pj, &at, &pm_factor, nullptr) || at != 0)
-        throw sheet_error("crs", crs + " stands on " + code + ", whose longitudes are not from Greenwich");
+        throw sheet_error("crs", shown(crs) + " stands on " + code + ", whose longitudes are not from Greenwich");
 }
 
 // A datum as a geographic system's code, as --datum names them.
@@ -116,24 +118,24 @@ grid_system grid_system_of(const std::string& crs) {
 
     object cs(proj_crs_get_coordinate_system(c.ctx, p.pj));
     if (!cs.pj || proj_cs_get_axis_count(c.ctx, cs.pj) != 2)
-        throw sheet_error("crs", crs + " has not the two axes of a plane PROJ can name");
+        throw sheet_error("crs", shown(crs) + " has not the two axes of a plane PROJ can name");
     double factor[2];
     bool east[2] = {false, false}, north[2] = {false, false};
     std::string units[2];
     for (int i = 0; i < 2; ++i) {
         const char *direction = nullptr, *unit = nullptr;
         if (!proj_cs_get_axis_info(c.ctx, cs.pj, i, nullptr, nullptr, &direction, &factor[i], &unit, nullptr, nullptr))
-            throw sheet_error("crs", crs + " has axes PROJ cannot describe");
+            throw sheet_error("crs", shown(crs) + " has axes PROJ cannot describe");
         east[i] = same_letters(direction, "EAST");
         north[i] = same_letters(direction, "NORTH");
         units[i] = unit ? unit : "";
     }
     // A sheet's West and South boundaries are its smaller grid values.
     if (!((east[0] && north[1]) || (north[0] && east[1])))
-        throw sheet_error("crs", crs + " has axes that do not point East and North, which a sheet's boundaries "
+        throw sheet_error("crs", shown(crs) + " has axes that do not point East and North, which a sheet's boundaries "
                                        "are written along");
     if (factor[0] != factor[1] || !(factor[0] > 0))
-        throw sheet_error("crs", crs + " has its eastings and northings in different units");
+        throw sheet_error("crs", shown(crs) + " has its eastings and northings in different units");
     g.northing_first = north[0];
     g.unit = units[0];
     g.unit_symbol = symbol_of(g.unit);
@@ -142,7 +144,7 @@ grid_system grid_system_of(const std::string& crs) {
     object base(proj_crs_get_geodetic_crs(c.ctx, p.pj));
     g.geographic = base.pj ? identifier(base.pj) : "";
     if (g.geographic.compare(0, 5, "EPSG:") != 0)
-        throw sheet_error("crs", crs + " stands on a geographic system with no EPSG code, by which a sheet's datum "
+        throw sheet_error("crs", shown(crs) + " stands on a geographic system with no EPSG code, by which a sheet's datum "
                                        "is named");
     check_base(c.ctx, base.pj, crs, g.geographic);
     return g;
@@ -160,7 +162,7 @@ grid_projection::grid_projection(const std::string& crs) {
         if (p) proj_destroy(p);
     if (!pj_) {
         proj_context_destroy(ctx_);
-        throw sheet_error("crs", "PROJ cannot convert between " + crs + " and its geographic system");
+        throw sheet_error("crs", "PROJ cannot convert between " + shown(crs) + " and its geographic system");
     }
 }
 
@@ -187,7 +189,7 @@ void settle_grid_sheet(sheet& s) {
     if (s.datum.empty())
         s.datum = g.geographic;
     else if (datum_code(s.datum) != g.geographic)
-        throw sheet_error("datum", s.datum + " is not the datum of " + s.crs + ", which stands on " + g.geographic +
+        throw sheet_error("datum", shown(s.datum) + " is not the datum of " + shown(s.crs) + ", which stands on " + g.geographic +
                                        ": leave datum out, or give " + g.geographic);
     // The geographic box that holds the four neat lines, straight on the
     // grid and bowed on the globe: along each, in steps fine enough that the
@@ -203,7 +205,7 @@ void settle_grid_sheet(sheet& s) {
             lonlat p;
             if (!proj.inverse(x, y, p))
                 throw sheet_error("crs", "PROJ cannot find the longitude and latitude of " + value(x) + ", " +
-                                             value(y) + " on the neat lines of " + s.crs);
+                                             value(y) + " on the neat lines of " + shown(s.crs));
             west = std::min(west, p.lon), east = std::max(east, p.lon);
             south = std::min(south, p.lat), north = std::max(north, p.lat);
         }

@@ -9,6 +9,8 @@
 #include <exception>
 #include <vector>
 
+#include "text.h"
+
 namespace gpmap {
 
 namespace {
@@ -96,25 +98,14 @@ void utm_text(int zone, bool north, double easting, double northing, std::string
     append_metres(northing, out);
 }
 
-bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& out, std::string& why) {
-    if (!std::isfinite(lon) || !std::isfinite(lat)) {
-        why = "the longitude or latitude is not a finite number";
-        return false;
-    }
-    if (std::fabs(lat) > 90) {
-        why = "the latitude " + number_text(lat) + " is beyond 90 degrees";
-        return false;
-    }
-    if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) {
-        why = "UTM, UPS, MGRS and USNG references only are written from WGS 84 positions";
-        return false;
-    }
-    int zone = 0;
-    bool north = true;
-    double x = 0, y = 0;
+namespace {
+
+// The reference of UTM or UPS metres in a zone and hemisphere; lat the
+// point's latitude, which sets an MGRS latitude band.
+bool utmups_text(const grid_spec& g, int zone, bool north, double x, double y, double lat, std::string& out,
+                 std::string& why) {
     std::string mgrs;  // at most 15 characters to the metre: no allocation
     try {
-        GeographicLib::UTMUPS::Forward(lat, lon, zone, north, x, y);
         if (g.kind != grid_kind::utm) GeographicLib::MGRS::Forward(zone, north, x, y, lat, g.digits, mgrs);
     } catch (const GeographicLib::GeographicErr& e) {
         why = phrase(e.what());
@@ -140,6 +131,33 @@ bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& o
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& out, std::string& why) {
+    if (!std::isfinite(lon) || !std::isfinite(lat)) {
+        why = "the longitude or latitude is not a finite number";
+        return false;
+    }
+    if (std::fabs(lat) > 90) {
+        why = "the latitude " + number_text(lat) + " is beyond 90 degrees";
+        return false;
+    }
+    if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) {
+        why = "UTM, UPS, MGRS and USNG references only are written from WGS 84 positions";
+        return false;
+    }
+    int zone = 0;
+    bool north = true;
+    double x = 0, y = 0;
+    try {
+        GeographicLib::UTMUPS::Forward(lat, lon, zone, north, x, y);
+    } catch (const GeographicLib::GeographicErr& e) {
+        why = phrase(e.what());
+        return false;
+    }
+    return utmups_text(g, zone, north, x, y, lat, out, why);
 }
 
 bool osgb_reference(double easting, double northing, int digits, std::string& out, std::string& why) {
@@ -212,7 +230,7 @@ bool read_digit_groups(std::string_view rest, std::string& digits, std::string& 
     auto groups = words(rest);
     for (auto g : groups)
         if (!all_digits(g)) {
-            why = "\"" + std::string(g) + "\" is not digits of an easting and a northing";
+            why = "\"" + for_message(g) + "\" is not digits of an easting and a northing";
             return false;
         }
     if (groups.size() > 2) {
@@ -250,6 +268,10 @@ bool read_mgrs(const std::string& zone_and_letters, std::string_view rest, grid_
     p = {};
     p.lon = lon;
     p.lat = lat;
+    p.zone = zone;
+    p.north = north;
+    p.x = x;
+    p.y = y;
     return true;
 }
 
@@ -312,6 +334,10 @@ bool read_utm(std::string_view zone_text, char hemisphere, std::string_view rest
     p = {};
     p.lon = lon;
     p.lat = lat;
+    p.zone = zone;
+    p.north = north;
+    p.x = x;
+    p.y = y;
     return true;
 }
 
@@ -344,7 +370,7 @@ bool read_british_metres(std::string_view text, grid_point& p, std::string& why)
     double e = 0, n = 0;
     if (numbers.size() != 2 || !all_digits(numbers[0]) || !all_digits(numbers[1]) || !read_number(numbers[0], e) ||
         !read_number(numbers[1], n)) {
-        why = std::string("\"") + std::string(text) + "\" is not a grid reference; " + reading_forms;
+        why = "\"" + for_message(text) + "\" is not a grid reference; " + std::string(reading_forms);
         return false;
     }
     if (!on_british_grid(e, n)) {
@@ -392,8 +418,24 @@ bool read_reference(std::string_view text, grid_point& p, std::string& why) {
         why = e.what();
         return false;
     }
-    why = "\"" + std::string(text) + "\" is not a grid reference; " + reading_forms;
+    why = "\"" + for_message(text) + "\" is not a grid reference; " + reading_forms;
     return false;
+}
+
+bool reference_as_read(const grid_spec& g, const grid_point& p, std::string& out) {
+    std::string why;
+    if (p.british) return g.kind == grid_kind::osgb && osgb_reference(p.easting, p.northing, g.digits, out, why);
+    if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) return false;
+    // Written in the zone and hemisphere of the point's position, as every
+    // other point is: one read in another has its metres there found anew.
+    int zone = 0;
+    try {
+        zone = GeographicLib::UTMUPS::StandardZone(p.lat, p.lon);
+    } catch (const GeographicLib::GeographicErr&) {
+        return false;
+    }
+    if (zone != p.zone || !(p.lat < 0) != p.north) return false;
+    return utmups_text(g, p.zone, p.north, p.x, p.y, p.lat, out, why);
 }
 
 }  // namespace gpmap

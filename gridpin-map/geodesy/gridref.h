@@ -47,10 +47,23 @@ struct grid_point {
     bool british = false;  // easting and northing on the British grid; else lon and lat on WGS 84
     double lon = 0, lat = 0;
     double easting = 0, northing = 0;
+    // Not British: the UTM or UPS zone (0), hemisphere and metres it was read as.
+    int zone = 0;
+    bool north = true;
+    double x = 0, y = 0;
 };
 // A British reference is "TQ 308 802", "TQ308802", or two whole numbers of
 // metres, "530800 180200". False, with why, for one that is malformed or
 // names a square that does not exist.
 bool read_reference(std::string_view text, grid_point& p, std::string& why);
+
+// The reference of a point read as p, written from the grid metres it was
+// read as, appended to out: its longitude and latitude, found from those
+// and turned back, may put a point that stands on a whole metre, as a
+// square's centre does, nanometres short of it, and truncation would then
+// name the metre before. False, with nothing appended, when g is another
+// grid, or p's zone is not the point's own: its reference is then found
+// from its position.
+bool reference_as_read(const grid_spec& g, const grid_point& p, std::string& out);
 
 }  // namespace gpmap

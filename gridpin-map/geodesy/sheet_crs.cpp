@@ -4,6 +4,7 @@
 #include <proj_experimental.h>
 
 #include "projection.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -46,7 +47,7 @@ std::string grid_crs_wkt(const sheet& s, bool esri) {
     h.crs = proj_create(h.ctx, s.crs.c_str());
     const char* wkt = h.crs ? proj_as_wkt(h.ctx, h.crs, esri ? PJ_WKT1_ESRI : PJ_WKT1_GDAL, nullptr) : nullptr;
     if (!wkt && h.crs && !esri) wkt = proj_as_wkt(h.ctx, h.crs, PJ_WKT2_2019, nullptr);
-    if (!wkt) throw sheet_error("crs", "PROJ cannot write " + s.crs + " as WKT");
+    if (!wkt) throw sheet_error("crs", "PROJ cannot write " + shown(s.crs) + " as WKT");
     return wkt;
 }
 

@@ -312,6 +312,9 @@ TEST_F(GridSheet, SheetsTheCrsKeyCannotMakeAreRefusedNamingTheKey) {
               "sheet: datum: EPSG:4326 is not the datum of EPSG:27700"},
              {"crs = \"EPSG:4277\"\n" + box, "sheet: crs: EPSG:4277 is OSGB36, a geographic system"},
              {"crs = \"EPSG:999999\"\n" + box, "sheet: crs: \"EPSG:999999\" is not a coordinate system PROJ knows"},
+             // Outside text escaped, as every message shows it.
+             {"crs = \"EPSG:9\\u001b[2J\"\n" + box, "sheet: crs: \"EPSG:9\\x1b[2J\" is not a coordinate system"},
+             {"crs = \"EPSG:27700\"\ndatum = \"x\\u001b[2J\"\n" + box, "sheet: datum: x\\x1b[2J is not the datum of"},
              {"crs = \"\"\n" + box, "sheet: crs: is empty"},
              {"crs = \"EPSG:2046\"\n" + box, "sheet: crs: EPSG:2046 has axes that do not point East and North"},
              {"crs = \"EPSG:27700\"\nwest = 540000\neast = 500000\nsouth = 160000\nnorth = 200000\nwidth = 800\n"

@@ -304,11 +304,13 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
     struct Case {
         std::string map, to;   // the map, and the system its points are on for pin --datum map
         bool warned;           // its datum not known
+        std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"osgb36.sheet", "EPSG:4277", false},  // on the map's datum already: not moved
-        {"wgs84.sheet", "EPSG:4326", false},   // moved to WGS 84 by the British grid's operation
-        {"london", "EPSG:4326", true},
+        {"osgb36.sheet", "EPSG:4277", false, {}},  // on the map's datum already: not moved
+        {"osgb36.sheet", "EPSG:4277", false, {"--datum", "map"}},  // nor with the input on the map's datum
+        {"wgs84.sheet", "EPSG:4326", false, {}},   // moved to WGS 84 by the British grid's operation
+        {"london", "EPSG:4326", true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map);
@@ -321,7 +323,9 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
         }
         outcome want = gm({"pin", c.map, "--datum", "map"}, same);
         ASSERT_EQ(want.status, 0) << want.err;
-        outcome r = gm({"pin", c.map}, input);
+        std::vector<std::string> args = {"pin", c.map};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        outcome r = gm(args, input);
         ASSERT_EQ(r.status, 0) << r.err;
         auto got = rows(r.out), expected = rows(want.out);
         ASSERT_EQ(got.size(), 3u) << r.out;
@@ -333,6 +337,29 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
         }
         EXPECT_EQ(r.err.find("grid references give WGS 84 coordinates, taken here unmoved") != std::string::npos, c.warned)
             << r.err;
+    }
+}
+
+TEST_F(Grid, PinWritesAReferenceItReadsAsItsSquaresCentre) {
+    write_file(dir / "thames-50k.sheet", read_file(EXAMPLES "/thames-50k.sheet"));
+    struct Case {
+        std::string map, grid, in, out;
+    };
+    const Case cases[] = {
+        {"thames-50k.sheet", "osgb", "TQ38", "TQ 35000 85000"},
+        {"thames-50k.sheet", "osgb", "TQ 308 802", "TQ 30850 80250"},
+        {"thames-50k.sheet", "osgb:3", "TQ 3 8", "TQ 350 850"},
+        {"mill-pond.sheet", "mgrs", "18TXP95", "18TXP9500055000"},
+        {"mill-pond.sheet", "usng", "18T XP 957 970", "18T XP 95750 97050"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        outcome r = gm({"pin", c.map, "--grid", c.grid}, "a," + c.in + "\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = rows(r.out);
+        ASSERT_EQ(got.size(), 1u) << r.out;
+        ASSERT_EQ(got[0].size(), 5u) << r.out;
+        EXPECT_EQ(got[0][4], c.out);
     }
 }
 

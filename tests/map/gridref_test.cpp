@@ -176,6 +176,32 @@ TEST_F(GridRef, MgrsAndUsngReadBackAsTheCentresOfTheirSquaresAsGeoConvertReadsTh
     }
 }
 
+// A square's centre stands on a whole metre, or half of one: read and
+// written again to the metre it is the same metre, as GeoConvert keeps it.
+// A reference in a zone not the point's own is written in its own.
+TEST_F(GridRef, AReferenceReadIsWrittenAgainFromTheMetresItWasReadAs) {
+    const std::vector<std::string> refs = {"18TXP95", "18TXP9597", "18TXP957970", "33HYD", "60CWT", "32VNM37",
+                                           "BAN4455", "ZGC", "18N 695767 4897006", "N 2000000 2000000"};
+    auto expected = geoconvert({"-m", "-p", "0"}, refs);
+    ASSERT_EQ(expected.size(), refs.size());
+    for (size_t i = 0; i < refs.size(); ++i) {
+        grid_point p;
+        std::string why, out = "> ", usng = "> ";
+        ASSERT_TRUE(gpmap::read_reference(refs[i], p, why)) << refs[i] << ": " << why;
+        ASSERT_TRUE(gpmap::reference_as_read({grid_kind::mgrs, 5}, p, out)) << refs[i];
+        EXPECT_EQ(out, "> " + expected[i]) << refs[i];
+        ASSERT_TRUE(gpmap::reference_as_read({grid_kind::usng, 5}, p, usng)) << refs[i];
+        EXPECT_EQ(usng, "> " + spaced(expected[i])) << refs[i];
+    }
+    for (const char* other : {"31NAA", "32U 200000 5500000"}) {
+        grid_point p;
+        std::string why, out;
+        ASSERT_TRUE(gpmap::read_reference(other, p, why)) << other << ": " << why;
+        EXPECT_FALSE(gpmap::reference_as_read({grid_kind::mgrs, 5}, p, out)) << other;
+        EXPECT_EQ(out, "") << other;
+    }
+}
+
 TEST_F(GridRef, UtmAndUpsReadBackToTheMetre) {
     for (auto p : points) {
         std::string utm = written({grid_kind::utm, 5}, p);
@@ -326,6 +352,42 @@ TEST(BritishReference, ReadAsTheCentreOfItsSquareOrTheMetresGiven) {
         EXPECT_TRUE(p.british) << r.text;
         EXPECT_EQ(p.easting, r.e) << r.text;
         EXPECT_EQ(p.northing, r.n) << r.text;
+    }
+}
+
+TEST(BritishReference, ReadIsWrittenAgainFromTheMetresItWasReadAs) {
+    struct row {
+        const char* read;
+        int digits;
+        const char* written;
+    };
+    for (auto r : {row{"TQ38", 5, "TQ 35000 85000"}, row{"TQ 308 802", 5, "TQ 30850 80250"},
+                   row{"NT 25 73", 2, "NT 25 73"}, row{"SV 0 0", 5, "SV 05000 05000"}, row{"HP 6 1", 3, "HP 650 150"},
+                   row{"530800 180200", 5, "TQ 30800 80200"}}) {
+        grid_point p;
+        std::string why, out = "> ";
+        ASSERT_TRUE(gpmap::read_reference(r.read, p, why)) << r.read << ": " << why;
+        ASSERT_TRUE(gpmap::reference_as_read({grid_kind::osgb, r.digits}, p, out)) << r.read;
+        EXPECT_EQ(out, std::string("> ") + r.written) << r.read;
+        std::string other;
+        for (grid_kind k : {grid_kind::mgrs, grid_kind::utm, grid_kind::utm_map})
+            EXPECT_FALSE(gpmap::reference_as_read({k, 5}, p, other)) << r.read;
+        EXPECT_EQ(other, "");
+    }
+}
+
+// Whatever a user wrote goes into the reason as the messages show outside
+// text: escaped, and cut short.
+TEST(ReadReference, TheUsersTextInAReasonIsEscaped) {
+    const std::string long_tail(200, '7');
+    for (std::string text : {std::string("18TXP 12\x1b[31m 34"), std::string("hi\x1b[2J"),
+                             std::string("5308\x07 1802"), "hello " + long_tail, "530800 " + long_tail + "x"}) {
+        grid_point p;
+        std::string why;
+        EXPECT_FALSE(gpmap::read_reference(text, p, why)) << text;
+        EXPECT_EQ(why.find('\x1b'), std::string::npos) << why;
+        EXPECT_EQ(why.find('\x07'), std::string::npos) << why;
+        EXPECT_EQ(why.find(long_tail), std::string::npos) << why;
     }
 }
 
