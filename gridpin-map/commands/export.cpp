@@ -325,6 +325,14 @@ int run_export(const export_options& o, outbuf& out) {
             if (o.strict) bad(start, warning);
         }
         // The sheet's datum unless --datum names one for all.
+        if (k.has_sheet) {
+            try {
+                check_datum_of_grid_sheet(o.position.datum, k.beside, map_name + ".sheet", status_usage);
+            } catch (const failure&) {
+                writer.flush();  // the records before it are good: output up to this one
+                throw;
+            }
+        }
         const std::string datum = datum_for(o.position.datum, k.has_sheet ? k.beside.datum : std::string());
         const std::string sheet_datum = k.has_sheet ? k.beside.datum : std::string();
         if (datum.empty() && !told_unknown) {

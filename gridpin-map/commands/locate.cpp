@@ -160,6 +160,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     if (out.interactive()) reader.flush_before_reading(out);
     const sheet& sh = lm.map_sheet;
     position_options po = o.position;
+    check_datum_of_grid_sheet(o.position.datum, sh, o.map, status_usage);
     po.datum = datum_for(o.position.datum, sh.datum);
     po.operation = operation_for(po.datum, sh.datum, sh.operation);
     po.hemispheres = lm.is_sheet;

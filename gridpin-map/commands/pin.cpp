@@ -313,6 +313,7 @@ int run_pin(const pin_options& o, outbuf& out) {
     const mapdata m = lm.is_sheet ? lm.map : checked_grid(lm, o.map);
     const sheet& sh = lm.map_sheet;
     std::unique_ptr<sheet_mapping> mapping = prepared_mapping(sh, o.map);
+    check_datum_of_grid_sheet(o.datum, sh, o.map, status_usage);
     const std::string datum = datum_for(o.datum, sh.datum);
     std::unique_ptr<datum_transform> t;
     geo_area area{};

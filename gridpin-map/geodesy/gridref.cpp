@@ -4,8 +4,10 @@
 #include <GeographicLib/OSGB.hpp>
 #include <GeographicLib/UTMUPS.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -328,7 +330,13 @@ bool read_utm(std::string_view zone_text, char hemisphere, std::string_view rest
         return false;
     }
     if (band >= 0 && !in_band(band, lat)) {
-        why = std::string("the latitude ") + number_text(lat) + " is not in band " + hemisphere;
+        char at[64];
+        if (lat >= -80 && lat <= 84)
+            std::snprintf(at, sizeof at, "the point lies at latitude %.4f, in band %c", lat,
+                          "CDEFGHJKLMNPQRSTUVWX"[std::min(19, static_cast<int>(std::floor((lat + 80) / 8)))]);
+        else
+            std::snprintf(at, sizeof at, "the point lies at latitude %.4f, beyond the bands", lat);
+        why = std::string(at) + ", not " + hemisphere + ": the band letter is wrong, or the easting or northing";
         return false;
     }
     p = {};
@@ -377,10 +385,12 @@ bool read_british_metres(std::string_view text, grid_point& p, std::string& why)
         why = "not on " + std::string(british_extent);
         return false;
     }
+    // Whole metres name a square a metre across, as "TQ 30800 80200" does:
+    // its centre, the same point.
     p = {};
     p.british = true;
-    p.easting = e;
-    p.northing = n;
+    p.easting = e + 0.5;
+    p.northing = n + 0.5;
     return true;
 }
 

@@ -74,6 +74,14 @@ std::string datum_for(const std::string& option, const std::string& sheet_datum)
     return option.empty() ? sheet_datum : option;
 }
 
+void check_datum_of_grid_sheet(const std::string& option, const sheet& s, const std::string& map_file, int status) {
+    if (!s.cut_along_grid() || option.empty() || option == "map") return;
+    if (datum_named(option).crs == datum_named(s.datum).crs) return;
+    throw failure(status, "--datum",
+                  shown(option) + " is not the datum of " + shown(map_file) + ", a sheet cut along the grid lines of " +
+                      shown(s.crs) + ", which stands on " + shown(s.datum) + "; leave --datum out, or name that one");
+}
+
 std::string operation_for(const std::string& datum, const std::string& sheet_datum, const std::string& sheet_operation) {
     if (datum.empty() || sheet_operation.empty()) return {};
     return datum_named(datum).crs == datum_named(sheet_datum).crs ? sheet_operation : std::string();

@@ -13,6 +13,7 @@
 #include "datum.h"
 #include "formats.h"
 #include "gridcolumn.h"
+#include "sheet.h"
 
 namespace gpmap {
 
@@ -27,6 +28,10 @@ struct position_options {
 // The datum a command's points are on: --datum's (none for "map", the map's
 // own coordinates kept), else the sheet's; empty: not moved.
 std::string datum_for(const std::string& option, const std::string& sheet_datum);
+// A sheet cut along grid lines stands on its system's datum alone: a
+// --datum naming another would move its points as if from that one. Throws
+// failure with status, naming --datum and map_file, for such a --datum.
+void check_datum_of_grid_sheet(const std::string& option, const sheet& s, const std::string& map_file, int status);
 // The operation a sheet names holds for the sheet's own datum only, not for
 // another that --datum names.
 std::string operation_for(const std::string& datum, const std::string& sheet_datum, const std::string& sheet_operation);

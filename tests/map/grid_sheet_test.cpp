@@ -259,6 +259,21 @@ TEST_F(GridSheet, AScanOfAGridSheetLiesOnItsGridByGdal) {
               std::string::npos)
         << other.err;
     EXPECT_FALSE(mapt::exists(dir / "other.wld"));
+    // Nor do locate, pin and export move its points as if from another.
+    write_file(dir / "coords", "\nLocation: a\nMap-file: demo-map\nEntered: 1-2-2024\n0 degrees 25 minutes 4 "
+                               "seconds West.\n51 degrees 25 minutes 4 seconds North.\n");
+    write_file(dir / "demo-map.sheet", read_file(example("thames-50k.sheet")));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"locate", example("thames-50k.sheet"), "--datum", "NAD27"},
+          std::vector<std::string>{"pin", example("thames-50k.sheet"), "--datum", "NAD27"},
+          std::vector<std::string>{"export", "coords", "--datum", "NAD27"}}) {
+        SCOPED_TRACE(args[0]);
+        outcome r = gm(args, "a,200,600\n");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--datum: NAD27 is not the datum of "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("which stands on EPSG:4277"), std::string::npos) << r.err;
+        EXPECT_LE(rows(r.out).size(), 1u) << r.out;  // a header at most, no point
+    }
 }
 
 // A record's points placed again by a grid sheet beside the map: as locate

@@ -299,7 +299,7 @@ TEST_F(Grid, BritishReferencesArePinnedFromOsgb36) {
     ASSERT_EQ(made.status, 0) << made.err;
     // Square centres: a reference to the metre stands for the middle of its metre.
     const std::string input = "Bridge,TQ 30812 80234\nYard,530800 180200\nMill,TQ 221 751\n";
-    const std::vector<std::pair<double, double>> metres = {{530812.5, 180234.5}, {530800, 180200}, {522150, 175150}};
+    const std::vector<std::pair<double, double>> metres = {{530812.5, 180234.5}, {530800.5, 180200.5}, {522150, 175150}};
 
     struct Case {
         std::string map, to;   // the map, and the system its points are on for pin --datum map
@@ -419,7 +419,7 @@ TEST_F(Grid, BadReferencesAreErrorsNamingTheirLineAndWhatIsWrong) {
         {"18TIP9576797005", "column letter I not in zone 18 set"},
         {"ZZ 123 456", "the square ZZ is not on the British National Grid"},
         {"900000 1400000", "not on the British National Grid"},
-        {"18X 695767 4897006", "is not in band X"},
+        {"18X 695767 4897006", ", not X: the band letter is wrong"},
         {"somewhere", ""},
     };
     for (const Case& c : cases) {

@@ -338,14 +338,14 @@ TEST(BritishReference, WrittenTruncatedToItsDigits) {
     }
 }
 
-TEST(BritishReference, ReadAsTheCentreOfItsSquareOrTheMetresGiven) {
+TEST(BritishReference, ReadAsTheCentreOfItsSquare) {
     struct row {
         const char* text;
         double e, n;
     };
     for (auto r : {row{"TQ 308 802", 530850, 180250}, row{"TQ308802", 530850, 180250}, row{"tq 308 802", 530850, 180250},
                    row{"  TQ 30812 80234 ", 530812.5, 180234.5}, row{"TQ", 550000, 150000}, row{"SV 0 0", 5000, 5000},
-                   row{"HP 6 1", 465000, 1215000}, row{"530800 180200", 530800, 180200}}) {
+                   row{"HP 6 1", 465000, 1215000}, row{"530800 180200", 530800.5, 180200.5}}) {
         grid_point p;
         std::string why;
         ASSERT_TRUE(gpmap::read_reference(r.text, p, why)) << r.text << ": " << why;
@@ -432,9 +432,9 @@ TEST(ReadReference, MalformedOnesAreRefusedWithTheReason) {
              row{"61N 500000 4000000", "zone 61 is not one of UTM's, 1 to 60"},
              row{"0N 500000 4000000", "zone 0 is not one of UTM's"},
              row{"123N 500000 4000000", "zone 123"},
-             row{"18T 695767 3000000", "is not in band T"},
-             row{"18M 695767 4897006", "is not in band M"},
-             row{"32X 500000 9400000", "is not in band X"},
+             row{"18T 695767 3000000", ", not T: the band letter is wrong"},
+             row{"18M 695767 4897006", ", not M: the band letter is wrong"},
+             row{"32X 500000 9400000", ", not X: the band letter is wrong"},
              row{"18I 695767 4897006", "the letter I is neither a hemisphere"},
              row{"18N 695767", "then an easting and a northing"},
              row{"18N 695767 4897006 5", "then an easting and a northing"},
