@@ -1,5 +1,7 @@
 #include "projection.h"
 
+#include "text.h"
+
 #include <proj.h>
 
 #include <cmath>
@@ -29,7 +31,7 @@ std::string ellipsoid(const sheet& s) {
         std::string name = proj_get_name(obj) ? proj_get_name(obj) : "";
         proj_destroy(obj);
         proj_context_destroy(ctx);
-        throw sheet_error("datum", s.datum + " is " + name + ", not a geographic coordinate system");
+        throw sheet_error("datum", for_message(s.datum) + " is " + name + ", not a geographic coordinate system");
     }
     PJ* ell = obj ? proj_get_ellipsoid(ctx, obj) : nullptr;
     double a = 0, b = 0, inv_f = 0;
@@ -56,7 +58,7 @@ double number_after(const std::string& text, std::size_t& at, const std::string&
     char* end;
     double v = std::strtod(begin, &end);
     if (end == begin || !std::isfinite(v))
-        throw sheet_error("projection", "\"" + whole + "\": a number was expected at \"" + text.substr(at) + "\"");
+        throw sheet_error("projection", "\"" + for_message(whole) + "\": a number was expected at \"" + for_message(text.substr(at)) + "\"");
     at += static_cast<std::size_t>(end - begin);
     return v;
 }
@@ -79,7 +81,7 @@ std::string projection_definition(const sheet& s) {
             char* end;
             long z = std::strtol(digits.c_str(), &end, 10);
             if (digits.empty() || *end != '\0' || z < 1 || z > 60)
-                throw sheet_error("projection", "\"" + p + "\": the UTM zone is a whole number from 1 to 60");
+                throw sheet_error("projection", "\"" + for_message(p) + "\": the UTM zone is a whole number from 1 to 60");
             zone = static_cast<int>(z);
         }
         def = "+proj=utm +zone=" + std::to_string(zone);
@@ -88,11 +90,11 @@ std::string projection_definition(const sheet& s) {
         std::size_t at = 4;
         double lat1 = number_after(p, at, p);
         if (at >= p.size() || p[at] != ',')
-            throw sheet_error("projection", "\"" + p + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
         ++at;
         double lat2 = number_after(p, at, p);
         if (at != p.size())
-            throw sheet_error("projection", "\"" + p + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
         def = "+proj=lcc +lat_1=" + fixed(lat1) + " +lat_2=" + fixed(lat2) + " +lat_0=" + fixed(lat1) +
               " +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
     } else if (p.starts_with("+proj=")) {
@@ -101,7 +103,7 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "linear") {
         throw sheet_error("projection", "a linear sheet has no projection");
     } else {
-        throw sheet_error("projection", "\"" + p + "\" is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
+        throw sheet_error("projection", "\"" + for_message(p) + "\" is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
                                                    "or a PROJ string +proj=...");
     }
     return def + " " + ellipsoid(s);
@@ -114,12 +116,12 @@ projection::projection(const sheet& s) : definition_(projection_definition(s)) {
     if (!pj_) {
         std::string why = proj_context_errno_string(ctx_, proj_context_errno(ctx_));
         proj_context_destroy(ctx_);
-        throw sheet_error("projection", "PROJ cannot build \"" + definition_ + "\": " + why);
+        throw sheet_error("projection", "PROJ cannot build \"" + for_message(definition_) + "\": " + why);
     }
     if (proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse) {
         proj_destroy(pj_);
         proj_context_destroy(ctx_);
-        throw sheet_error("projection", "\"" + definition_ +
+        throw sheet_error("projection", "\"" + for_message(definition_) +
                                             "\" does not map longitude and latitude onto a plane and back");
     }
     radians_ = proj_angular_input(pj_, PJ_FWD);
