@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "proj_handles.h"
 
 namespace gpmap {
 
@@ -32,26 +33,8 @@ bool same_letters(std::string_view a, std::string_view upper) {
     throw failure(status_usage, "--datum", "\"" + std::string(text) + "\" " + why + "; use " + accepted);
 }
 
-struct context {
-    PJ_CONTEXT* ctx = proj_context_create();
-    context() {
-        // PROJ's own log would repeat on standard error what the errors here say.
-        proj_log_level(ctx, PJ_LOG_NONE);
-    }
-    ~context() { proj_context_destroy(ctx); }
-    context(const context&) = delete;
-    context& operator=(const context&) = delete;
-};
-
-struct object {
-    PJ* pj;
-    explicit object(PJ* p) : pj(p) {}
-    ~object() {
-        if (pj) proj_destroy(pj);
-    }
-    object(const object&) = delete;
-    object& operator=(const object&) = delete;
-};
+using context = proj_context;
+using object = proj_object;
 
 std::string proj_error(PJ_CONTEXT* ctx) {
     const char* e = proj_context_errno_string(ctx, proj_context_errno(ctx));

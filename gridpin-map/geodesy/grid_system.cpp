@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "proj_handles.h"
 #include "text.h"
 
 namespace gpmap {
@@ -16,23 +17,8 @@ namespace {
 
 constexpr double degrees_per_radian = 57.295779513082320876798;
 
-struct context {
-    PJ_CONTEXT* ctx = proj_context_create();
-    context() { proj_log_level(ctx, PJ_LOG_NONE); }
-    ~context() { proj_context_destroy(ctx); }
-    context(const context&) = delete;
-    context& operator=(const context&) = delete;
-};
-
-struct object {
-    PJ* pj;
-    explicit object(PJ* p) : pj(p) {}
-    ~object() {
-        if (pj) proj_destroy(pj);
-    }
-    object(const object&) = delete;
-    object& operator=(const object&) = delete;
-};
+using context = proj_context;
+using object = proj_object;
 
 std::string identifier(const PJ* p) {
     const char* auth = proj_get_id_auth_name(p, 0);

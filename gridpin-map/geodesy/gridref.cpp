@@ -254,6 +254,19 @@ bool read_digit_groups(std::string_view rest, std::string& digits, std::string& 
     return true;
 }
 
+
+// A point read on UTM or UPS, with the metres it was read as.
+grid_point utm_point(int zone, bool north, double x, double y, double lon, double lat) {
+    grid_point p;
+    p.lon = lon;
+    p.lat = lat;
+    p.zone = zone;
+    p.north = north;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
 bool read_mgrs(const std::string& zone_and_letters, std::string_view rest, grid_point& p, std::string& why) {
     std::string mgrs = zone_and_letters;
     if (!read_digit_groups(rest, mgrs, why)) return false;
@@ -267,13 +280,7 @@ bool read_mgrs(const std::string& zone_and_letters, std::string_view rest, grid_
         why = phrase(e.what());
         return false;
     }
-    p = {};
-    p.lon = lon;
-    p.lat = lat;
-    p.zone = zone;
-    p.north = north;
-    p.x = x;
-    p.y = y;
+    p = utm_point(zone, north, x, y, lon, lat);
     return true;
 }
 
@@ -339,13 +346,7 @@ bool read_utm(std::string_view zone_text, char hemisphere, std::string_view rest
         why = std::string(at) + ", not " + hemisphere + ": the band letter is wrong, or the easting or northing";
         return false;
     }
-    p = {};
-    p.lon = lon;
-    p.lat = lat;
-    p.zone = zone;
-    p.north = north;
-    p.x = x;
-    p.y = y;
+    p = utm_point(zone, north, x, y, lon, lat);
     return true;
 }
 

@@ -23,21 +23,8 @@ using mapt::write_file;
 
 const std::string prog = GRIDPIN_MAP;
 
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    std::istringstream in(s);
-    while (std::getline(in, cur, sep)) out.push_back(cur);
-    return out;
-}
-
-// The rows of a CSV output without quoted fields, header dropped.
-std::vector<std::vector<std::string>> rows(const std::string& csv) {
-    std::vector<std::vector<std::string>> out;
-    std::vector<std::string> lines = split(csv, '\n');
-    for (std::size_t i = 1; i < lines.size(); ++i) out.push_back(split(lines[i], ','));
-    return out;
-}
+using mapt::rows;
+using mapt::split;
 
 // "73 degrees 3 minutes 43 seconds West." as an arc-second total.
 long seconds_of(const std::string& line) {

@@ -16,25 +16,8 @@ using mapt::outcome;
 using mapt::read_file;
 using mapt::write_file;
 
-std::vector<std::string> split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < s.size()) {
-        std::size_t at = s.find(sep, from);
-        if (at == std::string::npos) at = s.size();
-        out.push_back(s.substr(from, at - from));
-        from = at + 1;
-    }
-    return out;
-}
-
-// The CSV rows after the header; no field here holds a comma.
-std::vector<std::vector<std::string>> rows(const std::string& csv) {
-    std::vector<std::vector<std::string>> out;
-    std::vector<std::string> lines = split(csv, '\n');
-    for (std::size_t i = 1; i < lines.size(); ++i) out.push_back(split(lines[i], ','));
-    return out;
-}
+using mapt::rows;
+using mapt::split;
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
 

@@ -43,6 +43,25 @@ outcome run(const std::string& dir, const std::vector<std::string>& argv, const 
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from < s.size()) {
+        std::size_t at = s.find(sep, from);
+        if (at == std::string::npos) at = s.size();
+        out.push_back(s.substr(from, at - from));
+        from = at + 1;
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> rows(const std::string& csv) {
+    std::vector<std::vector<std::string>> out;
+    std::vector<std::string> lines = split(csv, '\n');
+    for (std::size_t i = 1; i < lines.size(); ++i) out.push_back(split(lines[i], ','));
+    return out;
+}
+
 temp_dir::temp_dir() {
     std::string t = (std::filesystem::temp_directory_path() / "gridpin-map-test.XXXXXX").string();
     if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");

@@ -22,6 +22,11 @@ using pty::read_file;
 using pty::write_file;
 bool exists(const std::string& path);
 
+// A text's pieces between separators; a last separator ends the last piece.
+std::vector<std::string> split(const std::string& s, char sep);
+// The rows of a CSV output without quoted fields, header dropped.
+std::vector<std::vector<std::string>> rows(const std::string& csv);
+
 // A new empty folder, removed with everything in it when the object goes.
 struct temp_dir {
     temp_dir();
