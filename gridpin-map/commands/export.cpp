@@ -350,7 +350,8 @@ int run_export(const export_options& o, outbuf& out) {
         if (o.position.grid.kind != grid_kind::none) {
             // A map that cannot be read has no boundaries: UTM on its datum
             // is then in each point's own zone.
-            grid_map gm{grid_datum_for(o.position.datum, sheet_datum)};
+            grid_map gm;
+            gm.datum = grid_datum_for(o.position.datum, sheet_datum);
             gm.operation = k.has_sheet ? operation_for(gm.datum, k.beside.datum, k.beside.operation) : std::string();
             gm.moved = !datum.empty();
             if (k.has_sheet)

@@ -174,7 +174,8 @@ int run_locate(const locate_options& o, outbuf& out) {
     if (!po.datum.empty()) area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
     position_writer writer(out, o.output_format, false, po, &area, ::isatty(in.fd) || ::isatty(1), in.name);
     if (po.grid.kind != grid_kind::none) {
-        grid_map gm{grid_datum_for(o.position.datum, sh.datum)};
+        grid_map gm;
+        gm.datum = grid_datum_for(o.position.datum, sh.datum);
         gm.operation = operation_for(gm.datum, sh.datum, sh.operation);
         gm.moved = !po.datum.empty();
         // UTM on the map's datum is in the zone of the map's centre; a move

@@ -327,7 +327,8 @@ int run_pin(const pin_options& o, outbuf& out) {
     std::unique_ptr<grid_column> grid;
     if (o.grid.kind != grid_kind::none) {
         grid = std::make_unique<grid_column>(o.grid);
-        grid_map gm{grid_datum_for(o.datum, sh.datum)};
+        grid_map gm;
+        gm.datum = grid_datum_for(o.datum, sh.datum);
         gm.operation = operation_for(gm.datum, sh.datum, sh.operation);
         gm.moved = t != nullptr;
         if (o.grid.kind == grid_kind::utm_map || !gm.datum.empty())
