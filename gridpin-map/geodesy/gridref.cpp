@@ -306,7 +306,7 @@ bool read_utm(std::string_view zone_text, char hemisphere, std::string_view rest
         return false;
     }
     if (band >= 0 && !in_band(band, lat)) {
-        why = std::string("the latitude ") + number_text(lat) + " is not in band " + hemisphere;
+        why = std::string("the latitude ") + number_text(lat) + " is not in band " + h;
         return false;
     }
     p = {};
