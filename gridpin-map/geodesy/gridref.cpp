@@ -106,7 +106,7 @@ bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& o
         return false;
     }
     if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) {
-        why = "UTM, UPS, MGRS and USNG references only are written from WGS 84 positions";
+        why = "only utm, mgrs and usng are written from WGS 84 positions; utm:map and osgb have their own";
         return false;
     }
     int zone = 0;
