@@ -48,7 +48,7 @@ struct pin_options {
     std::string map;
     std::string input = "-";
     std::string datum;  // the map's; the input is then WGS 84
-    grid_spec grid;     // each point's grid reference as well, unless none
+    grid_choice grid;     // each point's grid reference as well, unless none
 };
 int run_pin(const pin_options& o, outbuf& out);
 

@@ -55,19 +55,19 @@ void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
             "DATUM"));
 }
 
-// --grid: each point's grid reference as well, read by read_grid_spec,
+// --grid: each point's grid reference as well, read by read_grid_choice,
 // whose reasons are the user's message.
-void add_grid(CLI::App* cmd, grid_spec& grid, const std::string& what) {
+void add_grid(CLI::App* cmd, grid_choice& grid, const std::string& what) {
     cmd->add_option_function<std::string>(
-           "--grid", [&grid](const std::string& text) { read_grid_spec(text, grid); },
+           "--grid", [&grid](const std::string& text) { read_grid_choice(text, grid); },
            "Each point's grid reference as well, " + what +
                ": utm, utm:map (UTM on the map's own datum, in the zone of its centre), mgrs[:N], usng[:N] or osgb[:N] "
                "(British National Grid), N digits per axis from 0 to 5")
         ->type_name("GRID")
         ->check(CLI::Validator(
             [](std::string& text) {
-                grid_spec g;
-                return read_grid_spec(text, g);
+                grid_choice g;
+                return read_grid_choice(text, g);
             },
             ""));
 }

@@ -184,7 +184,7 @@ private:
             grid_text_.assign(reference);
             if (reference.empty() && !grid_->reference(longitude, latitude, wgs_lon, wgs_lat, grid_text_, grid_why_))
                 throw failure(status_bad_data, input_,
-                              "line " + std::to_string(line) + ": no " + grid_name(grid_->spec()) +
+                              "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                                   " reference for the point: " + grid_why_);
         }
         // The inverse of the programs' grid: West longitude and North latitude

@@ -32,11 +32,11 @@ int zone_of(double lon, double lat) {
 
 }  // namespace
 
-bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum) {
+bool grid_datum_assumed(const grid_choice& g, const std::string& map_datum) {
     return g.kind != grid_kind::none && map_datum.empty();
 }
 
-std::string grid_name(const grid_spec& g) {
+std::string grid_name(const grid_choice& g) {
     switch (g.kind) {
         case grid_kind::utm: return "UTM";
         case grid_kind::utm_map: return "UTM on the map's datum";
@@ -48,7 +48,7 @@ std::string grid_name(const grid_spec& g) {
     return "grid";
 }
 
-grid_column::grid_column(const grid_spec& g) : g_(g) {}
+grid_column::grid_column(const grid_choice& g) : g_(g) {}
 
 grid_column::~grid_column() = default;
 

@@ -33,14 +33,14 @@ struct grid_map {
 
 // Whether the references are taken as on WGS 84 when they may not be: on a
 // map whose datum is not known. The user is warned then.
-bool grid_datum_assumed(const grid_spec& g, const std::string& map_datum);
+bool grid_datum_assumed(const grid_choice& g, const std::string& map_datum);
 
 // "UTM", "MGRS", "USNG", "UTM on the map's datum", "British National Grid".
-std::string grid_name(const grid_spec& g);
+std::string grid_name(const grid_choice& g);
 
 class grid_column {
 public:
-    explicit grid_column(const grid_spec& g);
+    explicit grid_column(const grid_choice& g);
     ~grid_column();
     grid_column(const grid_column&) = delete;
     grid_column& operator=(const grid_column&) = delete;
@@ -49,7 +49,7 @@ public:
     // (status 1, naming map_file) when PROJ cannot build its grid.
     void use_map(const grid_map& m, const std::string& map_file);
     const grid_map& map() const { return map_; }
-    const grid_spec& spec() const { return g_; }
+    const grid_choice& choice() const { return g_; }
 
     // The reference of a point, appended to out: map_lon and map_lat on the
     // map's own datum, lon and lat on WGS 84 (the same when the map's points
@@ -62,7 +62,7 @@ private:
     bool british(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why);
     void build_utm(int zone, bool north);
 
-    grid_spec g_;
+    grid_choice g_;
     grid_map map_;
     bool used_ = false;
     std::string map_file_;

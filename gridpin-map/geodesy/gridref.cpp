@@ -54,7 +54,7 @@ std::string phrase(const char* message) {
 
 }  // namespace
 
-std::string read_grid_spec(std::string_view text, grid_spec& g) {
+std::string read_grid_choice(std::string_view text, grid_choice& g) {
     std::string t;
     for (char c : text) t += lower(c);
     auto colon = t.find(':');
@@ -104,7 +104,7 @@ namespace {
 
 // The reference of UTM or UPS metres in a zone and hemisphere; lat the
 // point's latitude, which sets an MGRS latitude band.
-bool utmups_text(const grid_spec& g, int zone, bool north, double x, double y, double lat, std::string& out,
+bool utmups_text(const grid_choice& g, int zone, bool north, double x, double y, double lat, std::string& out,
                  std::string& why) {
     std::string mgrs;  // at most 15 characters to the metre: no allocation
     try {
@@ -137,7 +137,7 @@ bool utmups_text(const grid_spec& g, int zone, bool north, double x, double y, d
 
 }  // namespace
 
-bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& out, std::string& why) {
+bool utmups_reference(const grid_choice& g, double lon, double lat, std::string& out, std::string& why) {
     if (!std::isfinite(lon) || !std::isfinite(lat)) {
         why = "the longitude or latitude is not a finite number";
         return false;
@@ -343,7 +343,7 @@ bool read_utm(std::string_view zone_text, char hemisphere, std::string_view rest
                           "CDEFGHJKLMNPQRSTUVWX"[std::min(19, static_cast<int>(std::floor((lat + 80) / 8)))]);
         else
             std::snprintf(at, sizeof at, "the point lies at latitude %.4f, beyond the bands", lat);
-        why = std::string(at) + ", not " + hemisphere + ": the band letter is wrong, or the easting or northing";
+        why = std::string(at) + ", not " + h + ": the band letter is wrong, or the easting or northing";
         return false;
     }
     p = utm_point(zone, north, x, y, lon, lat);
@@ -433,7 +433,7 @@ bool read_reference(std::string_view text, grid_point& p, std::string& why) {
     return false;
 }
 
-bool reference_as_read(const grid_spec& g, const grid_point& p, std::string& out) {
+bool reference_as_read(const grid_choice& g, const grid_point& p, std::string& out) {
     std::string why;
     if (p.british) return g.kind == grid_kind::osgb && osgb_reference(p.easting, p.northing, g.digits, out, why);
     if (g.kind != grid_kind::utm && g.kind != grid_kind::mgrs && g.kind != grid_kind::usng) return false;

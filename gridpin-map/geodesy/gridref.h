@@ -10,7 +10,7 @@ namespace gpmap {
 
 enum class grid_kind { none, utm, utm_map, mgrs, usng, osgb };
 
-struct grid_spec {
+struct grid_choice {
     grid_kind kind = grid_kind::none;
     int digits = 5;  // per axis, of mgrs, usng and osgb: 5 is to the metre
 };
@@ -18,14 +18,14 @@ struct grid_spec {
 // "utm", "utm:map", "mgrs", "mgrs:N", "usng", "usng:N", "osgb" or "osgb:N",
 // N from 0 to 5. Empty when g is set; otherwise what is wrong, for the
 // user, with what to write instead.
-std::string read_grid_spec(std::string_view text, grid_spec& g);
+std::string read_grid_choice(std::string_view text, grid_choice& g);
 
 // A WGS 84 point's reference, appended to out: UTM or UPS
 // ("18N 695767 4897006", "N 2077146 1562481"), MGRS ("18TXP9576797005") or
 // USNG ("18T XP 95767 97005"), in the standard zone with its Norway and
 // Svalbard exceptions; MGRS and USNG digits truncated, not rounded. False,
 // with why, where none is defined.
-bool utmups_reference(const grid_spec& g, double lon, double lat, std::string& out, std::string& why);
+bool utmups_reference(const grid_choice& g, double lon, double lat, std::string& out, std::string& why);
 
 // UTM in a given zone and hemisphere from an easting and northing that PROJ
 // found on another datum (the map's own printed grid), written as above.
@@ -64,6 +64,6 @@ bool read_reference(std::string_view text, grid_point& p, std::string& why);
 // name the metre before. False, with nothing appended, when g is another
 // grid, or p's zone is not the point's own: its reference is then found
 // from its position.
-bool reference_as_read(const grid_spec& g, const grid_point& p, std::string& out);
+bool reference_as_read(const grid_choice& g, const grid_point& p, std::string& out);
 
 }  // namespace gpmap

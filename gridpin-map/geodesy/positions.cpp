@@ -87,7 +87,7 @@ std::string operation_for(const std::string& datum, const std::string& sheet_dat
     return datum_named(datum).crs == datum_named(sheet_datum).crs ? sheet_operation : std::string();
 }
 
-void warn_unknown_datum(format f, const std::string& map_file, const grid_spec& grid) {
+void warn_unknown_datum(format f, const std::string& map_file, const grid_choice& grid) {
     const bool gridded = grid.kind != grid_kind::none;
     if (f == format::csv && !gridded) return;
     std::string line = "gridpin-map: " + shown(map_file) + ": warning: the map's datum is not known, so its " +
@@ -102,7 +102,7 @@ std::string grid_datum_for(const std::string& option, const std::string& sheet_d
     return option == "map" ? sheet_datum : datum_for(option, sheet_datum);
 }
 
-bool warn_grid_datum(const grid_spec& grid, const std::string& option, const std::string& sheet_datum,
+bool warn_grid_datum(const grid_choice& grid, const std::string& option, const std::string& sheet_datum,
                      const std::string& map_file) {
     // --datum map moves nothing.
     if (option != "map" || !grid_datum_assumed(grid, sheet_datum)) return false;
@@ -166,7 +166,7 @@ void position_writer::write(point_row& p, double longitude, double latitude, lon
         grid_text_.clear();
         if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_))
             throw failure(status_bad_data, input_,
-                          "line " + std::to_string(line) + ": no " + grid_name(grid_->spec()) +
+                          "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                               " reference for the point: " + grid_why_);
         p.grid = grid_text_;
     }

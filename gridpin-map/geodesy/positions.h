@@ -22,7 +22,7 @@ struct position_options {
     bool exact = false;  // decimal degrees of the position, not of the truncated second
     bool hemispheres = false;  // result lines name East and South: a sheet's, not a record's
     std::string operation;     // the sheet's datum operation, for its own datum; empty: --operation's or PROJ's
-    grid_spec grid;            // each point's grid reference as well, unless none
+    grid_choice grid;            // each point's grid reference as well, unless none
 };
 
 // The datum a command's points are on: --datum's (none for "map", the map's
@@ -39,14 +39,14 @@ std::string operation_for(const std::string& datum, const std::string& sheet_dat
 // GeoJSON, GPX and KML mean WGS 84: when the map's datum is not known, the
 // user is told once that the coordinates are written as if on it. A grid
 // reference means a datum as well: with one, CSV is told too.
-void warn_unknown_datum(format f, const std::string& map_file, const grid_spec& grid = {});
+void warn_unknown_datum(format f, const std::string& map_file, const grid_choice& grid = {});
 // The map's own datum for its grid references: --datum's, or with --datum
 // map (nothing moved) the sheet's; empty: not known.
 std::string grid_datum_for(const std::string& option, const std::string& sheet_datum);
 // With --datum map, tells the user that a map's grid references are taken
 // as on WGS 84 when its datum is not known (without --datum map, the warning
 // about a datum not known says as much); true when told.
-bool warn_grid_datum(const grid_spec& grid, const std::string& option, const std::string& sheet_datum,
+bool warn_grid_datum(const grid_choice& grid, const std::string& option, const std::string& sheet_datum,
                      const std::string& map_file);
 
 class position_writer {

@@ -17,7 +17,7 @@ namespace {
 
 using gpmap::grid_kind;
 using gpmap::grid_point;
-using gpmap::grid_spec;
+using gpmap::grid_choice;
 
 struct lonlat {
     double lon, lat;
@@ -78,7 +78,7 @@ std::vector<lonlat> test_points() {
     return points;
 }
 
-std::string written(const grid_spec& g, lonlat p) {
+std::string written(const grid_choice& g, lonlat p) {
     std::string out, why;
     EXPECT_TRUE(gpmap::utmups_reference(g, p.lon, p.lat, out, why)) << p.lon << " " << p.lat << ": " << why;
     return out;
@@ -248,7 +248,7 @@ TEST(GridRefText, PositionsWithNoReferenceAreRefused) {
     }
 }
 
-TEST(GridRefSpec, FormsAndRefusals) {
+TEST(GridChoice, FormsAndRefusals) {
     struct row {
         const char* text;
         grid_kind kind;
@@ -270,8 +270,8 @@ TEST(GridRefSpec, FormsAndRefusals) {
                    row{"utm:3", grid_kind::none, 0, "\"utm:3\" is not a grid; write utm, utm:map, mgrs, mgrs:N"},
                    row{"gars", grid_kind::none, 0, "\"gars\" is not a grid; write utm, utm:map"},
                    row{"", grid_kind::none, 0, "\"\" is not a grid"}}) {
-        grid_spec g{grid_kind::none, 9};
-        std::string error = gpmap::read_grid_spec(r.text, g);
+        grid_choice g{grid_kind::none, 9};
+        std::string error = gpmap::read_grid_choice(r.text, g);
         if (*r.error == 0) {
             EXPECT_EQ(error, "") << r.text;
             EXPECT_EQ(g.kind, r.kind) << r.text;
