@@ -200,6 +200,10 @@ void read_geojson(const input_start& start, int fd, const std::string& name, con
         doc = json::parse(in, cb);
     } catch (const json::parse_error& e) {
         throw failure(status_bad_data, name, parse_problem(e));
+    } catch (const json::out_of_range&) {
+        // A number beyond a double's range: no coordinate means anything there.
+        throw failure(status_bad_data, name, "line " + std::to_string(buf.line_of_number()) +
+                                                 ": a number too large for any coordinate");
     }
     r.document(doc, had_features);
 }

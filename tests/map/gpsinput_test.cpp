@@ -152,6 +152,8 @@ TEST_F(GpsInput, AFaultIsNamedByItsLineAfterThePointsBeforeIt) {
          "line 5: not valid JSON: syntax error while parsing object - unexpected ']'; expected '}'"},
         {collection("{\"type\":\"Feature\",\"properties\":{\"name\":\"\xc3\"}}"), "line 3: not valid JSON: "},
         {collection("7"), "line 3: feature 2 is not an object"},
+        {collection("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-73,\n4e99999]}}"),
+         "line 4: a number too large for any coordinate"},
         {"{\"type\":\"Topology\",\"objects\":{}}",
          "line 1: the document is not GeoJSON: its \"type\" is \"Topology\", not FeatureCollection, Feature or a "
          "geometry's"},
