@@ -40,10 +40,7 @@ head -n $((n + 1)) "$work/wgs84.csv" | "$gm" pin "$map" --datum NAD27 2> /dev/nu
 tail -n +2 "$work/sample.csv" | paste -d, "$work/sample.pin" - | "$awk" -F, '
     { if ($2 != $6 ".0" || $3 != $7 ".0") { print "datum: pin gives " $2 "," $3 " for " $6 "," $7 > "/dev/stderr"; exit 1 } }'
 
-t() {  # case, command...: appends "seconds KiB" to the case's times
-    c=$1; shift
-    "$timed" "$work/times/$c" "$@"
-}
+. "$(dirname "$0")/../timing.sh"
 r=1
 while [ $r -le "$rounds" ]; do
     t locate "$gm" locate "$map" "$work/points.csv" > /dev/null
@@ -62,9 +59,6 @@ small=$(($(wc -l < "$work/small.csv") - 1))
 t small_locate "$gm" locate "$map" --datum NAD27 "$work/small.csv" > /dev/null 2>&1
 t small_pin "$gm" pin "$map" --datum NAD27 "$work/small.wgs84.csv" > /dev/null 2>&1
 
-median() {  # case, column
-    sort -n -k"$2" "$work/times/$1" | "$awk" -v k="$2" '{ v[NR] = $k } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 row() {  # label, case
     "$awk" -v l="$1" -v s="$(median "$2" 1)" -v n="$points" -v k="$(wc -l < "$work/times/$2")" \
         'BEGIN { printf "%-44s %9.3f s %8.2f M points/s  (median of %d)\n", l, s, n / s / 1e6, k }'

@@ -32,10 +32,7 @@ for maps in one many; do
     coordinates "$small" $maps > "$work/small-$maps.coords"
 done
 
-t() {  # case, command...: appends "seconds KiB" to the case's times
-    c=$1; shift
-    "$timed" "$work/times/$c" "$@"
-}
+. "$(dirname "$0")/../timing.sh"
 r=1
 while [ $r -le "$rounds" ]; do
     for maps in one many; do
@@ -48,9 +45,6 @@ done
 lines=$("$gm" export "$work/many.coords" 2> /dev/null | wc -l)
 [ "$lines" -eq $((records + 1)) ] || { echo "export: $lines lines for $records records" >&2; exit 1; }
 
-median() {  # case, column
-    sort -n -k"$2" "$work/times/$1" | "$awk" -v k="$2" '{ v[NR] = $k } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 echo "export, peak memory and time by the maps the records name, median of $rounds rounds, $(nproc) CPUs"
 status=0
 for maps in one many; do

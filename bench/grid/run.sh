@@ -20,13 +20,7 @@ mkdir -p "$work/times"
 rm -f "$work"/times/*
 small=$((points / 10 > 1000 ? points / 10 : 1000))
 
-t() {  # case, command...: appends "seconds KiB" to the case's times
-    c=$1; shift
-    "$timed" "$work/times/$c" "$@"
-}
-median() {  # case, column
-    sort -n -k"$2" "$work/times/$1" | "$awk" -v k="$2" '{ v[NR] = $k } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. "$(dirname "$0")/../timing.sh"
 
 # Readings spread over the quadrangle (416 by 578 mm), to the tenth.
 "$awk" -v n="$points" 'BEGIN { s = 12345; for (i = 0; i < n; i++) {

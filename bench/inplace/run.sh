@@ -20,10 +20,7 @@ small=$((points / 100 > 10000 ? points / 100 : 10000))
 head -n $((small + 1)) "$work/points.csv" > "$work/small.csv"
 "$gm" locate "$map" "$work/points.csv" > "$work/expected.csv"
 
-t() {  # case, command...: appends "seconds KiB" to the case's times
-    c=$1; shift
-    "$timed" "$work/times/$c" "$@"
-}
+. "$(dirname "$0")/../timing.sh"
 linked() {  # name, old contents: the file with a second link beside it
     rm -f "$work/$1" "$work/$1.link"
     cp "$2" "$work/$1"

@@ -70,10 +70,7 @@ if have gdaltransform; then $gdal_cmd < "$work/sample.xy" > "$work/sample.gdal";
 # One output made beforehand, for cat to copy.
 "$gm" locate "$map" "$work/points.csv" > "$work/ref.csv"
 
-t() {  # case, command...: appends "seconds KiB" to the case's times
-    c=$1; shift
-    "$timed" "$work/times/$c" "$@"
-}
+. "$(dirname "$0")/../timing.sh"
 run_case() {
     case $1 in
         floor) t floor "$floor" "$map" "$work/points.csv" > /dev/null ;;
@@ -106,9 +103,6 @@ done
 # Memory at a hundredth of the points, against the full run's.
 t small "$gm" locate "$map" "$sample" > /dev/null
 
-median() {  # case, column: the median of the case's rounds
-    sort -n -k"$2" "$work/times/$1" | awk -v k="$2" '{ v[NR] = $k } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 row() {  # label, case
     [ -s "$work/times/$2" ] || { printf '%-44s not installed\n' "$1"; return 0; }
     awk -v l="$1" -v s="$(median "$2" 1)" -v n="$points" -v k="$(wc -l < "$work/times/$2")" \

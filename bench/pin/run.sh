@@ -48,9 +48,7 @@ done
 cmp -s "$work/out.csv" "$work/out.gpx" || { echo "pin: GPX gives other figures than CSV" >&2; exit 1; }
 cmp -s "$work/out.csv" "$work/out.geojson" || { echo "pin: GeoJSON gives other figures than CSV" >&2; exit 1; }
 
-median() {  # case, column
-    sort -n -k"$2" "$work/times/$1" | "$awk" -v k="$2" '{ v[NR] = $k } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. "$(dirname "$0")/../timing.sh"
 echo "pin, peak memory and time by input format, moved by --datum WGS84, median of $rounds rounds, $(nproc) CPUs"
 status=0
 for f in csv gpx geojson; do
