@@ -11,6 +11,7 @@
 
 #include "failure.h"
 #include "proj_handles.h"
+#include "sheet.h"
 
 namespace gpmap {
 
@@ -103,19 +104,13 @@ void set_units(PJ_CONTEXT* ctx, const PJ* crs, std::string_view text, datum& d) 
 }  // namespace
 
 datum datum_named(std::string_view text) {
-    if (same_letters(text, "NAD27")) return {"EPSG:4267", std::string(text)};
-    if (same_letters(text, "NAD83")) return {"EPSG:4269", std::string(text)};
-    if (same_letters(text, "WGS84")) return {wgs84, std::string(text)};
-    if (text.size() <= 5 || !same_letters(text.substr(0, 5), "EPSG:")) unknown(text, "is not a datum");
     // The code is a number: PROJ reads "EPSG:04267" as another code than
-    // 4267 in places, and leading zeros say nothing.
-    long code = 0;
-    for (char c : text.substr(5)) {
-        if (c < '0' || c > '9') unknown(text, "is not a datum");
-        code = code * 10 + (c - '0');
-        if (code > 2147483647) unknown(text, "is not a datum");
-    }
-    datum d{"EPSG:" + std::to_string(code), std::string(text)};
+    // 4267 in places.
+    std::string crs = datum_crs(text);
+    if (crs.empty()) unknown(text, "is not a datum");
+    // The three names are known without asking PROJ.
+    if (text.size() == 5) return {crs, std::string(text)};
+    datum d{crs, std::string(text)};
     context c;
     object o(proj_create(c.ctx, d.crs.c_str()));
     if (!o.pj) unknown(text, "is not a coordinate system PROJ knows");

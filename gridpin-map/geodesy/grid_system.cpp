@@ -74,14 +74,6 @@ void check_base(PJ_CONTEXT* ctx, const PJ* base, const std::string& crs, const s
         throw sheet_error("crs", shown(crs) + " stands on " + code + ", whose longitudes are not from Greenwich");
 }
 
-// A datum as a geographic system's code, as --datum names them.
-std::string datum_code(const std::string& datum) {
-    if (datum == "NAD27") return "EPSG:4267";
-    if (datum == "NAD83") return "EPSG:4269";
-    if (datum == "WGS84") return "EPSG:4326";
-    return datum;
-}
-
 std::string value(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.10g", v);
@@ -174,7 +166,7 @@ void settle_grid_sheet(sheet& s) {
     grid_system g = grid_system_of(s.crs);
     if (s.datum.empty())
         s.datum = g.geographic;
-    else if (datum_code(s.datum) != g.geographic)
+    else if (datum_crs(s.datum) != g.geographic)
         throw sheet_error("datum", shown(s.datum) + " is not the datum of " + shown(s.crs) + ", which stands on " + g.geographic +
                                        ": leave datum out, or give " + g.geographic);
     // The geographic box that holds the four neat lines, straight on the

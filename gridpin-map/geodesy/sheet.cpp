@@ -71,6 +71,29 @@ void check_sheet(const sheet& s) {
         throw sheet_error("operation", "\"" + for_message(s.operation) + "\" is neither EPSG:code nor a PROJ string +proj=...");
 }
 
+std::string datum_crs(std::string_view datum) {
+    auto same = [](std::string_view a, std::string_view upper) {
+        if (a.size() != upper.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            char c = a[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != upper[i]) return false;
+        }
+        return true;
+    };
+    if (same(datum, "NAD27")) return "EPSG:4267";
+    if (same(datum, "NAD83")) return "EPSG:4269";
+    if (same(datum, "WGS84")) return "EPSG:4326";
+    if (datum.size() <= 5 || !same(datum.substr(0, 5), "EPSG:")) return {};
+    long code = 0;
+    for (char c : datum.substr(5)) {
+        if (c < '0' || c > '9') return {};
+        code = code * 10 + (c - '0');
+        if (code > 2147483647) return {};
+    }
+    return "EPSG:" + std::to_string(code);
+}
+
 std::string datum_text(const sheet& s) { return s.datum.empty() ? "not known" : s.datum; }
 
 }  // namespace gpmap

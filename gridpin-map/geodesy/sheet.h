@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace gpmap {
 
@@ -50,6 +51,11 @@ void check_sheet(const sheet& s);
 
 // The grid values' part of check_sheet alone, before PROJ is asked for them.
 void check_grid_box(const sheet& s);
+
+// The geographic system a datum names: "EPSG:4267" for NAD27 (in any case)
+// and for EPSG:04267 alike, since leading zeros say nothing; empty for a
+// text of no datum's form. Whether PROJ knows it is not asked.
+std::string datum_crs(std::string_view datum);
 
 // "not known" for a sheet without one.
 std::string datum_text(const sheet& s);

@@ -351,6 +351,13 @@ TEST_F(GridSheet, SheetsTheCrsKeyCannotMakeAreRefusedNamingTheKey) {
             EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         }
     }
+    // The system's own datum however it is written.
+    for (const char* datum : {"EPSG:4277", "EPSG:04277"}) {
+        SCOPED_TRACE(datum);
+        write_file(dir / "own.sheet", "crs = \"EPSG:27700\"\ndatum = \"" + std::string(datum) + "\"\n" + box);
+        outcome r = gm({"locate", "own.sheet"}, "a,1,1\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
 // A record has no grid-line form; a sheet made from the sheet is the sheet.
