@@ -108,6 +108,27 @@ TEST_F(GridSheet, LocateOnTheBritishSheetIsCs2csOfItsGridValues) {
         << strict.err;
 }
 
+// The sheet's own grid read straight from its grid values: the reference of
+// each reading is its easting and northing in their 100 km square (TQ is
+// 500 km East and 100 km North, TL 500 km and 200 km, SU 400 km and 100 km),
+// with no way through WGS 84 to move it by a metre.
+TEST_F(GridSheet, ItsOwnBritishGridIsItsGridValues) {
+    std::string input;
+    char b[120];
+    for (const grid_point& p : british) {
+        std::snprintf(b, sizeof b, "%s,%g,%g\n", p.name, p.south_mm, p.east_mm);
+        input += b;
+    }
+    outcome r = gm({"locate", example("thames-50k.sheet"), "--grid", "osgb"}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* want[] = {"TQ 40000 60000", "TQ 00000 60000", "TL 40000 00000", "TL 00000 00000",
+                          "TQ 20000 80000", "TQ 10000 70000", "TL 20000 00050", "SU 99900 99000"};
+    auto got = rows(r.out);
+    ASSERT_EQ(got.size(), std::size(british) + 1) << r.out;
+    for (std::size_t i = 0; i < std::size(british); ++i)
+        EXPECT_EQ(got[i + 1].back(), want[i]) << british[i].name;
+}
+
 // pin goes forward through the same system: a position cs2cs gives for a
 // grid value comes back as that grid value's readings, on or off the map.
 TEST_F(GridSheet, PinGivesTheReadingsOfTheGridValuesInMetresAndInFeet) {
