@@ -67,7 +67,7 @@ bool paper::to_neat_line(bool along_parallel, double fixed, double start, double
         // stop shrinking, the rounding of the differences (near 1e-8 mm
         // where the meridians converge at high latitudes).
         double along = std::fabs(step) * std::hypot(tx, ty);
-        if (along < 1e-9 || (along < 1e-4 && along > last / 4)) {
+        if (along < 1e-9 || (along < 1e-4 && along > last / 2)) {
             double cx, cy;
             if (!at(t, cx, cy) || !at(t - h, xm, ym) || !at(t + h, xp, yp)) return false;
             tx = xp - xm, ty = yp - ym;
@@ -114,7 +114,7 @@ bool paper::position(readings_mm want, lonlat guess, lonlat& p) const {
         // removes: the polyconic holds y still within 1e-10 radians of the
         // equator, a few tenths of a millimetre on the ground. A millimetre
         // on the ground is the most such a stall is accepted at.
-        if (e < 1e-8 || (e > last / 4 && best < 1e-3 * mm_per_ground_metre(sheet_))) {
+        if (e < 1e-8 || (e > last / 2 && best < 1e-3 * mm_per_ground_metre(sheet_))) {
             p = best_p;
             return true;
         }
