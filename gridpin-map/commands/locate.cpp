@@ -102,14 +102,14 @@ bool beyond(const distance& d, float size) {
     locate_decimal_totals(p, east.units, south.units, south.scale, g);
 }
 
-// A point on a projected sheet: its position through the prepared mapping,
-// off the map when it lies beyond the sheet's boundaries. The row's totals
-// are the arc-seconds truncated toward zero, as the programs truncate theirs.
 readings_mm readings_of(const distance& south, const distance& east) {
     return {static_cast<double>(south.units) / static_cast<double>(south.scale),
             static_cast<double>(east.units) / static_cast<double>(east.scale)};
 }
 
+// A point on a projected sheet: its position through the prepared mapping,
+// off the map when it lies beyond the sheet's boundaries. The row's totals
+// are the arc-seconds truncated toward zero, as the programs truncate theirs.
 template <class Bad>
 void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const distance& south,
                      const distance& east, bool strict, point_row& row, std::string& warning, Bad& bad) {
