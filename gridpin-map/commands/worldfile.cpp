@@ -119,6 +119,18 @@ std::string owner_of(const std::string& prj, const std::string& ours) {
     return "";
 }
 
+// The scan's head, or none for a scan that cannot be read (not yet made,
+// perhaps). Never assigned over a default object: GCC 12 at -O3 builds the
+// result in that object itself, dropping its defaults, so a read that
+// throws leaves it holding whatever the stack held.
+std::optional<image_info> head_of(const std::string& image) {
+    try {
+        return read_image_info(image);
+    } catch (const failure&) {
+        return std::nullopt;
+    }
+}
+
 // A --dpi against the resolution the scan records: one recorded in real
 // units is refused when it disagrees by more than the unit can tell, unless
 // it is 72 or 96 dpi, which programs write as a default without meaning it.
@@ -227,14 +239,9 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     if (o.dpi > 0) {
         // The scan, when it can be read, is held to the resolution it records;
         // otherwise it only names the files.
-        if (!o.image.empty()) {
-            image_info info;
-            try {
-                info = read_image_info(o.image);
-            } catch (const failure&) {
-            }
-            if (info.dpi_x > 0) check_resolution(o.image, info, o.dpi);
-        }
+        if (!o.image.empty())
+            if (const std::optional<image_info> info = head_of(o.image); info && info->dpi_x > 0)
+                check_resolution(o.image, *info, o.dpi);
         across = up = 25.4 / o.dpi;
     } else {
         long w, h;
