@@ -317,11 +317,17 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         };
         files.push_back({n.prj, wkt(true) + "\n"});
         // GDAL takes the coordinate system of a raster from its .aux.xml, not
-        // a .prj; the data's axes are longitude, latitude, or easting, northing.
-        if (!n.aux.empty())
-            files.push_back({n.aux, std::string("<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"") +
-                                        (grid ? (grid->northing_first ? "2,1" : "1,2") : drawn ? "1,2" : "2,1") + "\">" + xml_escaped(wkt(false)) +
-                                        "</SRS>\n</PAMDataset>\n"});
+        // a .prj. The world file's axes are longitude, latitude, or easting,
+        // northing; the system's, what its WKT says as GDAL reads it, which
+        // for a grid's WKT 1 need not be the order of its authority.
+        if (!n.aux.empty()) {
+            const std::string srs = wkt(false), mapping = data_axis_mapping(srs);
+            if (mapping.empty())
+                throw failure(status_bad_data, o.map,
+                              "PROJ cannot read back the coordinate system it wrote for the scan; nothing written");
+            files.push_back({n.aux, "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"" + mapping + "\">" +
+                                        xml_escaped(srs) + "</SRS>\n</PAMDataset>\n"});
+        }
     }
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
