@@ -203,7 +203,9 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     const loaded_map lm = read_map_file(o.map);
     const mapdata m = lm.is_sheet ? lm.map : checked_grid(lm, o.map);
     const sheet& sh = lm.map_sheet;
-    const std::string datum_name = datum_for(o.datum, sh.datum);
+    // Nothing is moved here: --datum map names the map's own system, which
+    // is the sheet's datum, as no --datum does.
+    const std::string datum_name = o.datum == "map" ? sh.datum : datum_for(o.datum, sh.datum);
     datum d;
     if (!datum_name.empty()) d = datum_named(datum_name);
     // A sheet cut along grid lines lies in its system, with the neat lines
@@ -390,7 +392,13 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         }
     }
     out.flush();
-    if (datum_name.empty())
+    if (datum_name.empty() && o.datum == "map")
+        std::fputs(("gridpin-map: " + shown(o.map) +
+                    ": the map's datum is not known, so no coordinate system is written: give the datum it is drawn "
+                    "on with --datum (NAD27, NAD83, WGS84 or EPSG:code), or with datum in its sheet\n")
+                       .c_str(),
+                   stderr);
+    else if (datum_name.empty())
         std::fprintf(stderr,
                      "gridpin-map: no --datum, so no coordinate system is written: give the datum the map is drawn "
                      "on (NAD27, NAD83, WGS84 or EPSG:code)\n");
