@@ -244,11 +244,12 @@ int run_locate(const locate_options& o, outbuf& out) {
         if (mapping) {
             if (whole) south = {p.HOMH, 1}, east = {p.HOMW, 1};
             locate_on_sheet(*mapping, r, south, east, o.strict, row, warning, bad);
-            // A sheet cut along grid lines gives its grid values exactly.
+            // A sheet cut along grid lines gives its grid values exactly,
+            // for the reference.
+            const bool on_grid_lines = sh.cut_along_grid() && po.grid.kind != grid_kind::none;
             grid_values_read on_grid;
-            if (sh.cut_along_grid()) grid_values(sh, readings_of(south, east), on_grid.easting, on_grid.northing);
-            writer.row(row, -row.longitude * 3600, row.latitude * 3600, r.line, warning,
-                       sh.cut_along_grid() ? &on_grid : nullptr);
+            if (on_grid_lines) grid_values(sh, readings_of(south, east), on_grid.easting, on_grid.northing);
+            writer.row(row, -row.longitude * 3600, row.latitude * 3600, r.line, warning, on_grid_lines ? &on_grid : nullptr);
             continue;
         }
         if (whole ? p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width

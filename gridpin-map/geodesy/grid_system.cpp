@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -211,6 +212,16 @@ struct decimal {
 };
 
 bool as_decimal(double v, decimal& d) {
+    // Most are whole or have a few decimals: the fewest that give v back.
+    constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k < 7; ++k) {
+        const double scaled = v * powers[k], whole = std::nearbyint(scaled);
+        if (!(std::fabs(whole) < 9007199254740992.0)) break;  // 2^53: beyond, no decimal of v is whole
+        if (whole / powers[k] == v) {
+            d = {static_cast<wide>(static_cast<std::int64_t>(whole)), -k};
+            return true;
+        }
+    }
     char buf[40];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     if (ec != std::errc() || !std::isfinite(v)) return false;
@@ -263,7 +274,7 @@ bool exact_along(double from, double to, double r, double size, double& value) {
     if (__builtin_mul_overflow(num, sz.digits, &num) || __builtin_add_overflow(num, part, &num)) return false;
     if (!(k >= 0 ? times_ten_to(num, k) : times_ten_to(den, -k))) return false;
     if (den < 0) num = -num, den = -den;
-    const wide whole = num / den, rest = num % den;
+    const wide whole = num / den, rest = num - whole * den;
     value = static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(den);
     return true;
 }
