@@ -16,6 +16,7 @@
 #include "mapfile.h"
 #include "sheet_mapping.h"
 #include "maprecord.h"
+#include "position_text.h"
 #include "positions.h"
 #include "text.h"
 #include "wholenumber.h"
@@ -242,17 +243,13 @@ double whole_distance(std::int64_t total, float ratio, float boundary, bool alon
 // A record's point placed again by its projected sheet: the ruler's readings
 // the programs took, put through the sheet's mapping. False where PROJ
 // cannot project them.
-bool place_by_sheet(const record_maps::map_info& k, point_row& p, double& lon, double& lat) {
+bool place_by_sheet(const record_maps::map_info& k, const point_row& p, double& lon, double& lat) {
     const mapdata& m = k.record;
     readings_mm r{whole_distance(p.north_total, m.RATLT, m.SLATT, false),
                   whole_distance(p.west_total, m.RATLO, m.ELONT, true)};
     lonlat q;
     if (!position(*k.mapping, r, q) || !std::isfinite(q.lon) || !std::isfinite(q.lat)) return false;
     lon = q.lon, lat = q.lat;
-    p.west_total = static_cast<std::int64_t>(std::trunc(-q.lon * 3600));
-    p.north_total = static_cast<std::int64_t>(std::trunc(q.lat * 3600));
-    p.west_d = p.west_total / 3600, p.west_m = p.west_total % 3600 / 60, p.west_s = p.west_total % 60;
-    p.north_d = p.north_total / 3600, p.north_m = p.north_total % 3600 / 60, p.north_s = p.north_total % 60;
     return true;
 }
 
@@ -401,6 +398,11 @@ int run_export(const export_options& o, outbuf& out) {
                 warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
                 if (o.strict) bad(start, warning);
             }
+            // Its sheet places it again: that is its result.
+            const position_totals t = totals_of(lon, lat);
+            p.west_total = t.west, p.north_total = t.north;
+            p.west_d = p.west_total / 3600, p.west_m = p.west_total % 3600 / 60, p.west_s = p.west_total % 60;
+            p.north_d = p.north_total / 3600, p.north_m = p.north_total % 3600 / 60, p.north_s = p.north_total % 60;
             west = -lon * 3600, north = lat * 3600;
         } else if (k.b) {
             if (p.west_total < k.b->east || p.west_total > k.b->west || p.north_total < k.b->south ||

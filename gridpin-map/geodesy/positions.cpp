@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "failure.h"
+#include "position_text.h"
 #include "text.h"
 
 namespace gpmap {
@@ -149,8 +150,9 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         point_row& r = h.row;
         r.name = std::string_view(b.text).substr(h.name_at, r.name.size());
         r.date = std::string_view(b.text).substr(h.date_at, r.date.size());
-        r.west_total = static_cast<std::int64_t>(std::trunc(-x * 3600));
-        r.north_total = static_cast<std::int64_t>(std::trunc(y * 3600));
+        const position_totals t = totals_of(x, y);
+        r.west_total = t.west;
+        r.north_total = t.north;
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;

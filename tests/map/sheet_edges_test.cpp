@@ -1,7 +1,10 @@
-// A sheet's edges through the real program: pin's on_map holds only for
-// points on the sheet.
+// A sheet's edges through the real program: its corners and boundaries read
+// as the boundaries in every output that shows seconds, and pin's on_map
+// holds only for points on the sheet.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,121 @@ class SheetEdges : public on_example_map {
 protected:
     void copy_example(const std::string& name) { write_file(dir / name, read_file(std::string(EXAMPLES) + "/" + name)); }
 };
+
+// Every result line in an output, in order: West or East, then North or South, for each point.
+std::vector<std::string> result_lines(const std::string& out) {
+    static const std::regex line(R"(-?\d+ degrees -?\d+ minutes -?\d+ seconds (West|East|North|South)\.)");
+    std::vector<std::string> found;
+    for (std::sregex_iterator i(out.begin(), out.end(), line), end; i != end; ++i) found.push_back(i->str());
+    return found;
+}
+
+// On a projected sheet the readings' zero is the South and East neat lines:
+// a point with a reading of 0 lies on a boundary exactly, and reads as it,
+// whatever the last bits of the solve. The other corners' readings are no
+// decimal a ruler gives, and are not asked here.
+TEST_F(SheetEdges, EverySheetsCornersAndEdgesReadAsItsBoundariesInEveryOutput) {
+    struct sheet_case {
+        std::string file;
+        std::string width, height;  // as the sheet gives them
+        std::string east, south, west, north;
+        bool record;  // West and North: a map record of it, for export
+    } cases[] = {
+        {"mill-pond.sheet", "416.4", "578.7", "72 degrees 30 minutes 0 seconds West.",
+         "44 degrees 7 minutes 30 seconds North.", "72 degrees 37 minutes 30 seconds West.",
+         "44 degrees 15 minutes 0 seconds North.", true},
+        {"sydney-50k.sheet", "461.9", "554.6", "151 degrees 15 minutes 0 seconds East.",
+         "34 degrees 0 minutes 0 seconds South.", "151 degrees 0 minutes 0 seconds East.",
+         "33 degrees 45 minutes 0 seconds South.", false},
+        {"champlain-250k.sheet", "641.6", "444.6", "72 degrees 0 minutes 0 seconds West.",
+         "44 degrees 0 minutes 0 seconds North.", "74 degrees 0 minutes 0 seconds West.",
+         "45 degrees 0 minutes 0 seconds North.", true},
+    };
+    for (const sheet_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        copy_example(c.file);
+        auto tenths = [](double v) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.1f", v);
+            return std::string(b);
+        };
+        const std::string half_width = tenths(std::stod(c.width) / 2), half_height = tenths(std::stod(c.height) / 2);
+        // name, readings, and the lines that lie on a boundary: "" where not.
+        struct point {
+            std::string name, readings, west, north;
+        } points[] = {
+            {"SE", "0,0", c.east, c.south},
+            {"S-middle", "0," + half_width, "", c.south},
+            {"SW", "0," + c.width, "", c.south},
+            {"E-middle", half_height + ",0", c.east, ""},
+            {"NE", c.height + ",0", c.east, ""},
+        };
+        std::string input;
+        for (const point& p : points) input += p.name + "," + p.readings + "\n";
+
+        std::vector<std::string> csv_lines;
+        for (std::string format : {"csv", "geojson", "gpx", "kml"}) {
+            outcome r = gm({"locate", c.file, "--datum", "map", "--format", format}, input);
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<std::string> lines = result_lines(r.out);
+            ASSERT_EQ(lines.size(), 2 * std::size(points)) << format << "\n" << r.out;
+            for (std::size_t i = 0; i < std::size(points); ++i) {
+                if (!points[i].west.empty()) {
+                    EXPECT_EQ(lines[2 * i], points[i].west) << format << " " << points[i].name;
+                }
+                if (!points[i].north.empty()) {
+                    EXPECT_EQ(lines[2 * i + 1], points[i].north) << format << " " << points[i].name;
+                }
+            }
+            if (format == "csv") csv_lines = lines;
+            EXPECT_EQ(lines, csv_lines) << format;
+        }
+        // --exact changes the decimals alone.
+        EXPECT_EQ(result_lines(gm({"locate", c.file, "--datum", "map", "--exact"}, input).out), csv_lines);
+
+        outcome show = gm({"show", c.file});
+        ASSERT_EQ(show.status, 0) << show.err;
+        for (auto [label, line] : {std::pair{"Eastern boundary:  ", c.east}, {"Southern boundary: ", c.south},
+                                   {"Western boundary:  ", c.west}, {"Northern boundary: ", c.north}})
+            EXPECT_NE(show.out.find(label + line + " ("), std::string::npos) << label << "\n" << show.out;
+
+        if (!c.record) continue;
+        // The sheet beside a map record of it: export places the records'
+        // readings on it again, a corner's and an edge's to the boundaries.
+        const std::string map = c.file.substr(0, c.file.size() - 6);
+        ASSERT_EQ(gm({"make", map, "--from", c.file}).status, 0);
+        write_file(dir / (map + ".sheet"), read_file(dir / c.file));
+        const std::string inside_west = c.file == "mill-pond.sheet" ? "72 degrees 33 minutes 45 seconds West."
+                                                                    : "73 degrees 0 minutes 0 seconds West.";
+        const std::string inside_north = c.file == "mill-pond.sheet" ? "44 degrees 11 minutes 15 seconds North."
+                                                                     : "44 degrees 30 minutes 0 seconds North.";
+        std::string coords;
+        for (auto [west, north] : {std::pair{c.east, c.south}, {inside_west, c.south}, {c.east, inside_north}})
+            coords += "\nLocation: p\nMap-file: " + map + "\nEntered: 1-2-2024\n" + west + "\n" + north + "\n";
+        write_file(dir / "coords", coords);
+        outcome ex = gm({"export", "coords", "--datum", "map"});
+        ASSERT_EQ(ex.status, 0) << ex.err;
+        std::vector<std::string> lines = result_lines(ex.out);
+        ASSERT_EQ(lines.size(), 6u) << ex.out;
+        EXPECT_EQ(lines[0], c.east);
+        EXPECT_EQ(lines[1], c.south);
+        EXPECT_EQ(lines[3], c.south);
+        EXPECT_EQ(lines[4], c.east);
+    }
+
+    // A grid sheet's corners are no whole seconds; show and locate read them alike.
+    copy_example("thames-50k.sheet");
+    outcome show = gm({"show", "thames-50k.sheet"});
+    outcome loc = gm({"locate", "thames-50k.sheet", "--datum", "map"}, "SW,0,800\nSE,0,0\nNE,800,0\nNW,800,800\n");
+    ASSERT_EQ(loc.status, 0) << loc.err;
+    std::vector<std::string> lines = result_lines(loc.out);
+    ASSERT_EQ(lines.size(), 8u);
+    const char* corners[] = {"South-West", "South-East", "North-East", "North-West"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(show.out.find(std::string(corners[i]) + " corner: " + lines[2 * i] + ", " + lines[2 * i + 1]),
+                  std::string::npos)
+            << corners[i] << "\n" << show.out << loc.out;
+}
 
 // A sheet that reaches the 180th meridian from the East.
 const std::string west_of_180 =
