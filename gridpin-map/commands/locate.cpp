@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "angle.h"
 #include "commands.h"
 #include "csv.h"
 #include "failure.h"
@@ -129,6 +130,9 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
                   distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
         if (strict) bad(r.line, warning);
     }
+    // Checked against the sheet's own boundaries above; written in the
+    // range every reader takes.
+    q.lon = longitude_in_range(q.lon);
     row.name = r.field[0];
     row.plain_name = r.plain_first;
     row.from_totals = false;

@@ -19,8 +19,8 @@ inline constexpr double second_allowance = 1e-4;
 // truncate theirs, with the allowance above; the sign is the degrees'.
 std::int64_t whole_seconds(double degrees);
 
-// A position's arc-second totals, West and North positive: its result
-// lines read by them.
+// A position's arc-second totals, West and North positive, its longitude
+// in (-180, 180] (longitude_in_range): its result lines read by them.
 struct position_totals {
     std::int64_t west, north;
 };

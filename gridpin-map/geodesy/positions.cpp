@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "angle.h"
 #include "failure.h"
 #include "position_text.h"
 #include "text.h"
@@ -150,6 +151,7 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         point_row& r = h.row;
         r.name = std::string_view(b.text).substr(h.name_at, r.name.size());
         r.date = std::string_view(b.text).substr(h.date_at, r.date.size());
+        x = longitude_in_range(x);
         const position_totals t = totals_of(x, y);
         r.west_total = t.west;
         r.north_total = t.north;

@@ -1,8 +1,10 @@
 // A sheet's edges through the real program: its corners and boundaries read
-// as the boundaries in every output that shows seconds, and pin's on_map
-// holds only for points on the sheet.
+// as the boundaries in every output that shows seconds, pin's on_map holds
+// only for points on the sheet, and positions beyond the 180th meridian are
+// written on its other side, in every format, and read back by pin.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -24,6 +26,23 @@ std::vector<std::string> result_lines(const std::string& out) {
     static const std::regex line(R"(-?\d+ degrees -?\d+ minutes -?\d+ seconds (West|East|North|South)\.)");
     std::vector<std::string> found;
     for (std::sregex_iterator i(out.begin(), out.end(), line), end; i != end; ++i) found.push_back(i->str());
+    return found;
+}
+
+// Every longitude and latitude an output writes, as its format writes them.
+std::vector<std::pair<double, double>> coordinates(const std::string& out, const std::string& format) {
+    std::vector<std::pair<double, double>> found;
+    if (format == "csv") {
+        for (const auto& f : rows(out)) found.emplace_back(std::stod(f.at(3)), std::stod(f.at(4)));
+        return found;
+    }
+    static const std::regex geojson(R"#("coordinates":\[([-0-9.]+),([-0-9.]+)\])#"),
+        gpx(R"#(<wpt lat="([-0-9.]+)" lon="([-0-9.]+)")#"), kml(R"#(<coordinates>([-0-9.]+),([-0-9.]+)</coordinates>)#");
+    const std::regex& re = format == "geojson" ? geojson : format == "gpx" ? gpx : kml;
+    for (std::sregex_iterator i(out.begin(), out.end(), re), end; i != end; ++i) {
+        double a = std::stod((*i)[1]), b = std::stod((*i)[2]);
+        found.emplace_back(format == "gpx" ? b : a, format == "gpx" ? a : b);
+    }
     return found;
 }
 
@@ -134,10 +153,13 @@ TEST_F(SheetEdges, EverySheetsCornersAndEdgesReadAsItsBoundariesInEveryOutput) {
             << corners[i] << "\n" << show.out << loc.out;
 }
 
-// A sheet that reaches the 180th meridian from the East.
+// A sheet that reaches the 180th meridian from the East, and a grid sheet
+// across it.
 const std::string west_of_180 =
     "west = \"180 0 0 W\"\neast = \"179 30 0 W\"\nsouth = \"65 0 0 N\"\nnorth = \"65 15 0 N\"\n"
     "width = 470\nheight = 930\ndatum = \"WGS84\"\nprojection = \"tm\"\n";
+const std::string across_180 =
+    "crs = \"EPSG:32660\"\nwest = 620000\neast = 660000\nsouth = 7200000\nnorth = 7240000\nwidth = 800\nheight = 800\n";
 
 // on_map follows from the readings and the sheet: a point on the far side
 // of the globe, where the projection folds back onto the paper, is not on it.
@@ -166,6 +188,72 @@ TEST_F(SheetEdges, PinCallsOnlyPointsOnTheSheetOnTheMap) {
     outcome a = gm({"pin", "w180.sheet", "--datum", "map"}, "a,180,65.1\n"),
             b = gm({"pin", "w180.sheet", "--datum", "map"}, "a,-180,65.1\n");
     EXPECT_EQ(a.out, b.out);
+}
+
+// Every longitude written is in (-180, 180], GPX's in its schema's
+// [-180, 180), and the lines name the side of the meridian a point is on;
+// pin reads every output of locate back to the readings it came from.
+TEST_F(SheetEdges, PositionsBeyondThe180thMeridianAreWrittenOnItsOtherSide) {
+    write_file(dir / "w180.sheet", west_of_180);
+    write_file(dir / "across.sheet", across_180);
+    struct sheet_case {
+        std::string sheet, input;
+        std::vector<bool> on_map;
+    } cases[] = {
+        // The South-West corner's readings lie a rounding beyond the meridian.
+        {"w180.sheet", "SE,0,0\nSW,0,470\nbeyond,100,480\nNW,930,470\ninside,400,200\n",
+         {true, true, false, false, true}},
+        {"across.sheet", "SE,0,0\nSW,0,800\nNW,800,800\nNE,800,0\nmiddle,400,400\n", {true, true, true, true, true}},
+    };
+    const std::string schema = GPX_SCHEMA;
+    const bool lint = exists(schema) && exists("/usr/bin/xmllint");
+    for (const sheet_case& c : cases) {
+        for (std::string format : {"csv", "geojson", "gpx", "kml"})
+            for (bool exact : {false, true}) {
+                SCOPED_TRACE(c.sheet + " " + format + (exact ? " --exact" : ""));
+                std::vector<std::string> args = {"locate", c.sheet, "--format", format};
+                if (exact) args.push_back("--exact");
+                outcome r = gm(args, c.input);
+                ASSERT_EQ(r.status, 0) << r.err;
+                auto at = coordinates(r.out, format);
+                ASSERT_EQ(at.size(), c.on_map.size()) << r.out;
+                std::vector<std::string> lines = result_lines(r.out);
+                ASSERT_EQ(lines.size(), 2 * at.size());
+                for (std::size_t i = 0; i < at.size(); ++i) {
+                    const double lon = at[i].first;
+                    if (format == "gpx")
+                        EXPECT_TRUE(lon >= -180 && lon < 180) << lon;
+                    else
+                        EXPECT_TRUE(lon > -180 && lon <= 180) << lon;
+                    // Within a second of 180 either label is the meridian's.
+                    const bool near_180 = std::fabs(std::fabs(lon) - 180) < 1 / 3600.0;
+                    if (!near_180) {
+                        EXPECT_NE(lines[2 * i].find(lon < 0 ? " West." : " East."), std::string::npos) << lines[2 * i];
+                    }
+                    long d = 0, m = 0, sec = 0;
+                    EXPECT_EQ(std::sscanf(lines[2 * i].c_str(), "%ld degrees %ld minutes %ld", &d, &m, &sec), 3);
+                    EXPECT_LE(d * 3600 + m * 60 + sec, 180 * 3600) << lines[2 * i];
+                }
+                if (format == "gpx" && lint) {
+                    write_file(dir / "out.gpx", r.out);
+                    outcome v = run(dir.path, {"/usr/bin/xmllint", "--noout", "--schema", schema, "out.gpx"});
+                    EXPECT_EQ(v.status, 0) << v.err << r.out;
+                }
+                if (!exact || format == "kml") continue;
+                // pin reads it back: CSV by its header, GeoJSON and GPX as such.
+                outcome back = gm({"pin", c.sheet}, r.out);
+                ASSERT_EQ(back.status, 0) << back.err << r.out;
+                auto pins = rows(back.out);
+                auto readings = rows("name,south,east\n" + c.input);
+                ASSERT_EQ(pins.size(), readings.size()) << back.out;
+                for (std::size_t i = 0; i < pins.size(); ++i) {
+                    EXPECT_NEAR(std::stod(pins[i].at(1)), std::stod(readings[i].at(1)), 0.011) << pins[i][0];
+                    EXPECT_NEAR(std::stod(pins[i].at(2)), std::stod(readings[i].at(2)), 0.011) << pins[i][0];
+                    EXPECT_EQ(pins[i].at(3), c.on_map[i] ? "true" : "false") << pins[i][0];
+                }
+            }
+    }
+    if (!lint) GTEST_SKIP() << "the GPX 1.1 schema (" << schema << ") or xmllint is missing: GPX checked by its range alone";
 }
 
 }  // namespace
