@@ -51,25 +51,34 @@ std::vector<std::pair<double, double>> coordinates(const std::string& out, const
 // whatever the last bits of the solve. The other corners' readings are no
 // decimal a ruler gives, and are not asked here.
 TEST_F(SheetEdges, EverySheetsCornersAndEdgesReadAsItsBoundariesInEveryOutput) {
+    // At 1:1,000,000 the prepared fit alone leaves a hundredth of a second.
+    write_file(dir / "million.sheet",
+               "west = \"78 W\"\neast = \"72 W\"\nsouth = \"40 N\"\nnorth = \"44 N\"\nwidth = 512\nheight = 444.6\n"
+               "datum = \"NAD83\"\nprojection = \"lcc:41,43\"\nscale = 1000000\n");
     struct sheet_case {
         std::string file;
         std::string width, height;  // as the sheet gives them
         std::string east, south, west, north;
-        bool record;  // West and North: a map record of it, for export
+        std::string inside_west, inside_north;  // for export, from a map record of it; empty: none (East)
     } cases[] = {
         {"mill-pond.sheet", "416.4", "578.7", "72 degrees 30 minutes 0 seconds West.",
          "44 degrees 7 minutes 30 seconds North.", "72 degrees 37 minutes 30 seconds West.",
-         "44 degrees 15 minutes 0 seconds North.", true},
+         "44 degrees 15 minutes 0 seconds North.", "72 degrees 33 minutes 45 seconds West.",
+         "44 degrees 11 minutes 15 seconds North."},
         {"sydney-50k.sheet", "461.9", "554.6", "151 degrees 15 minutes 0 seconds East.",
          "34 degrees 0 minutes 0 seconds South.", "151 degrees 0 minutes 0 seconds East.",
-         "33 degrees 45 minutes 0 seconds South.", false},
+         "33 degrees 45 minutes 0 seconds South.", "", ""},
         {"champlain-250k.sheet", "641.6", "444.6", "72 degrees 0 minutes 0 seconds West.",
          "44 degrees 0 minutes 0 seconds North.", "74 degrees 0 minutes 0 seconds West.",
-         "45 degrees 0 minutes 0 seconds North.", true},
+         "45 degrees 0 minutes 0 seconds North.", "73 degrees 0 minutes 0 seconds West.",
+         "44 degrees 30 minutes 0 seconds North."},
+        {"million.sheet", "512", "444.6", "72 degrees 0 minutes 0 seconds West.", "40 degrees 0 minutes 0 seconds North.",
+         "78 degrees 0 minutes 0 seconds West.", "44 degrees 0 minutes 0 seconds North.",
+         "75 degrees 0 minutes 0 seconds West.", "42 degrees 0 minutes 0 seconds North."},
     };
     for (const sheet_case& c : cases) {
         SCOPED_TRACE(c.file);
-        copy_example(c.file);
+        if (c.file != "million.sheet") copy_example(c.file);
         auto tenths = [](double v) {
             char b[32];
             std::snprintf(b, sizeof b, "%.1f", v);
@@ -115,18 +124,14 @@ TEST_F(SheetEdges, EverySheetsCornersAndEdgesReadAsItsBoundariesInEveryOutput) {
                                    {"Western boundary:  ", c.west}, {"Northern boundary: ", c.north}})
             EXPECT_NE(show.out.find(label + line + " ("), std::string::npos) << label << "\n" << show.out;
 
-        if (!c.record) continue;
+        if (c.inside_west.empty()) continue;
         // The sheet beside a map record of it: export places the records'
         // readings on it again, a corner's and an edge's to the boundaries.
         const std::string map = c.file.substr(0, c.file.size() - 6);
         ASSERT_EQ(gm({"make", map, "--from", c.file}).status, 0);
         write_file(dir / (map + ".sheet"), read_file(dir / c.file));
-        const std::string inside_west = c.file == "mill-pond.sheet" ? "72 degrees 33 minutes 45 seconds West."
-                                                                    : "73 degrees 0 minutes 0 seconds West.";
-        const std::string inside_north = c.file == "mill-pond.sheet" ? "44 degrees 11 minutes 15 seconds North."
-                                                                     : "44 degrees 30 minutes 0 seconds North.";
         std::string coords;
-        for (auto [west, north] : {std::pair{c.east, c.south}, {inside_west, c.south}, {c.east, inside_north}})
+        for (auto [west, north] : {std::pair{c.east, c.south}, {c.inside_west, c.south}, {c.east, c.inside_north}})
             coords += "\nLocation: p\nMap-file: " + map + "\nEntered: 1-2-2024\n" + west + "\n" + north + "\n";
         write_file(dir / "coords", coords);
         outcome ex = gm({"export", "coords", "--datum", "map"});
