@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "angle.h"
 #include "commands.h"
 #include "failure.h"
 #include "inputfile.h"
@@ -242,9 +241,8 @@ double whole_distance(std::int64_t total, float ratio, float boundary, bool alon
 }
 
 // A record's point placed again by its projected sheet: the ruler's readings
-// the programs took, put through the sheet's mapping; lon as the sheet's
-// boundaries count it, beyond 180 as it may be. False where PROJ cannot
-// project them.
+// the programs took, put through the sheet's mapping. False where PROJ
+// cannot project them.
 bool place_by_sheet(const record_maps::map_info& k, const point_row& p, double& lon, double& lat) {
     const mapdata& m = k.record;
     readings_mm r{whole_distance(p.north_total, m.RATLT, m.SLATT, false),
@@ -400,8 +398,8 @@ int run_export(const export_options& o, outbuf& out) {
                 warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
                 if (o.strict) bad(start, warning);
             }
-            // Its sheet places it again: that is its result.
-            lon = longitude_in_range(lon);
+            // Its sheet places it again: that is its result, in the record's
+            // West figures (the writer brings its decimals into range).
             const position_totals t = totals_of(lon, lat);
             p.west_total = t.west, p.north_total = t.north;
             p.west_d = p.west_total / 3600, p.west_m = p.west_total % 3600 / 60, p.west_s = p.west_total % 60;
