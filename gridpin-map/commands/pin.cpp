@@ -113,6 +113,8 @@ public:
         : out_(out), m_(m), mapping_(mapping), decimals_(decimals), input_(input), grid_(grid) {
         middle_ = mapping ? (mapping->of.west + mapping->of.east) / 2
                           : -(static_cast<double>(m.ELONT) + static_cast<double>(m.WLONT)) / 7200;
+        width_degrees_ = mapping ? mapping->of.east - mapping->of.west
+                                 : (static_cast<double>(m.WLONT) - static_cast<double>(m.ELONT)) / 3600;
         if (!std::isfinite(middle_)) middle_ = 0;
         // The edges as they show, so that on_map agrees with the figures.
         width_units_ = shown_units(static_cast<double>(m.CMW), decimals_);
@@ -272,6 +274,9 @@ private:
         for (int flip = 1; flip <= 3; ++flip) {
             double lon = flip & 1 ? -longitude : longitude, lat = flip & 2 ? -latitude : latitude;
             if ((lon == longitude && lat == latitude) || !would_be_on(lon, lat)) continue;
+            // Beside the 180th meridian the other sign is a neighbouring
+            // meridian, within the map's width: no slip of a sign is told.
+            if ((flip & 1) && std::fabs(std::remainder(lon - longitude, 360.0)) <= width_degrees_) continue;
             std::string which;
             if (flip & 1) which = std::string("its longitude ") + (lon < 0 ? "West, not East" : "East, not West");
             if (flip & 2)
@@ -290,7 +295,8 @@ private:
     int decimals_;
     const std::string& input_;
     double width_units_, height_units_;
-    double middle_;  // the map's middle meridian, degrees East
+    double middle_;         // the map's middle meridian, degrees East
+    double width_degrees_;  // of longitude, West boundary to East
     grid_column* grid_;
     std::string grid_text_, grid_why_;
     std::unique_ptr<moved_batches<held>> batches_;

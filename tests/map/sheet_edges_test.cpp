@@ -188,6 +188,8 @@ TEST_F(SheetEdges, PinCallsOnlyPointsOnTheSheetOnTheMap) {
         auto got = rows(r.out);
         ASSERT_EQ(got.size(), c.on_map.size()) << r.out;
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].at(3), c.on_map[i]) << got[i][0] << ": " << r.out;
+        // Just across 180 from the sheet, the other sign is no slip.
+        EXPECT_EQ(r.err.find("would be on it"), std::string::npos) << r.err;
     }
     // The 180th meridian either way round is the one edge.
     outcome a = gm({"pin", "w180.sheet", "--datum", "map"}, "a,180,65.1\n"),
