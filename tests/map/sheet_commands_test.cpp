@@ -160,6 +160,10 @@ TEST_F(SheetCommands, EveryPointOfAHighArcticSheetIsLocatedAndPinnedBack) {
     ASSERT_EQ(loc.status, 0) << loc.err.substr(loc.err.rfind("gridpin-map:"));
     auto rows = csv_rows(loc.out);
     ASSERT_EQ(rows.size(), wants.size() + 1);
+    // Its SE and NE corners read as its boundaries, to the second.
+    EXPECT_EQ(rows[1][1] + " " + rows[1][2], "92 degrees 0 minutes 0 seconds West. 76 degrees 0 minutes 0 seconds North.");
+    EXPECT_EQ(rows[421][1] + " " + rows[421][2],
+              "92 degrees 0 minutes 0 seconds West. 77 degrees 0 minutes 0 seconds North.");
     for (std::size_t k = 0; k < wants.size(); ++k) {
         gpmap::readings_mm got = measured(t, std::stod(rows[k + 1][3]), std::stod(rows[k + 1][4]));
         EXPECT_LE(std::hypot(got.south - wants[k].south, got.east - wants[k].east), tolerance_mm) << rows[k + 1][0];
