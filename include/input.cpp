@@ -362,6 +362,14 @@ int getch() {
     return read_key(&scan);
 }
 
+int getch_whole() {
+    pending_scan = -1;
+    bool scan;
+    int c = read_key(&scan);
+    pending_scan = -1;
+    return c;
+}
+
 int getche() {
     bool scan;
     int c = read_key(&scan);
