@@ -71,6 +71,8 @@ struct piped_run {
                 done += static_cast<std::size_t>(w);
             else if (errno != EAGAIN)
                 throw std::runtime_error("cannot write to the program");
+            else if (s->poll_exit() != -1)
+                throw std::runtime_error("the program ended with its input unread:\n" + s->dump());
             s->pump(w > 0 ? 0 : 0.002);
         }
     }
