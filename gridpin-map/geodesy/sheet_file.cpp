@@ -10,8 +10,9 @@
 #include <toml++/toml.h>
 
 #include "angle.h"
-#include "grid_system.h"
 #include "arith.h"
+#include "grid_system.h"
+#include "sheet_nesting.h"
 #include "text.h"
 
 namespace gpmap {
@@ -166,6 +167,11 @@ bool is_map_record(std::string_view bytes) {
 }
 
 sheet read_sheet(std::string_view text, std::string_view source) {
+    // Before the parser, which recurses a level at a time.
+    if (nesting_fault deep = first_too_deep(text))
+        throw sheet_error("", "line " + std::to_string(deep.line) + ", column " + std::to_string(deep.column) +
+                                  ": tables or arrays nested more than " + std::to_string(max_sheet_nesting) +
+                                  " deep; a sheet's keys are all at its top level");
     toml::table t;
     try {
         t = toml::parse(text, source);
