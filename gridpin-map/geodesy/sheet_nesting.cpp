@@ -189,7 +189,8 @@ private:
             while (i_ < t_.size() && !newline(at()) && at() != ',' && at() != ']' && at() != '}' && at() != '#' &&
                    at() != '[' && at() != '{' && at() != '"' && at() != '\'')
                 ++i_;
-            if (i_ == from && c != ',' && c != '}' && c != '#') ++i_;
+            // A delimiter where a value belongs is passed over as one.
+            if (i_ == from) ++i_;
         }
         want_ = want::after;
     }
