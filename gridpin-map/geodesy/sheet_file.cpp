@@ -12,7 +12,7 @@
 #include "angle.h"
 #include "arith.h"
 #include "grid_system.h"
-#include "sheet_nesting.h"
+#include "sheet_guard.h"
 #include "text.h"
 
 namespace gpmap {
@@ -167,17 +167,28 @@ bool is_map_record(std::string_view bytes) {
 }
 
 sheet read_sheet(std::string_view text, std::string_view source) {
-    // Before the parser, which recurses a level at a time.
-    if (nesting_fault deep = first_too_deep(text))
-        throw sheet_error("", "line " + std::to_string(deep.line) + ", column " + std::to_string(deep.column) +
-                                  ": tables or arrays nested more than " + std::to_string(max_sheet_nesting) +
-                                  " deep; a sheet's keys are all at its top level");
+    auto parse_fault = [](const toml::parse_error& e) {
+        return sheet_error("", "line " + std::to_string(e.source().begin.line) + ", column " +
+                                   std::to_string(e.source().begin.column) + ": " + std::string(e.description()));
+    };
+    // Before the parser, which would overflow its stack or test a blank
+    // that it has no answer for. Text that is broken sooner is told by the
+    // parser's own first fault, from the part before, which is safe.
+    if (sheet_text_fault f = first_unsafe(text)) {
+        try {
+            (void)toml::parse(text.substr(0, f.offset), source);
+        } catch (const toml::parse_error& e) {
+            auto at = e.source().begin;
+            if (at.line < f.line || (at.line == f.line && at.column < f.column)) throw parse_fault(e);
+        }
+        throw sheet_error("", "line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ": " +
+                                  f.problem);
+    }
     toml::table t;
     try {
         t = toml::parse(text, source);
     } catch (const toml::parse_error& e) {
-        throw sheet_error("", "line " + std::to_string(e.source().begin.line) + ", column " +
-                                  std::to_string(e.source().begin.column) + ": " + std::string(e.description()));
+        throw parse_fault(e);
     }
     for (auto&& [key, value] : t) {
         bool known = false;

@@ -1,21 +1,26 @@
-#include "sheet_nesting.h"
+#include "sheet_guard.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace gpmap {
 
 namespace {
 
-// A lexer of just enough TOML to follow its nesting. Where the text is not
-// TOML it goes on rather than stops: the parser refuses it at the first
-// fault, and whatever is read past it can only count more levels, never
-// fewer. It keeps no more than limit levels of its own, and no recursion.
-class nesting_scan {
+// A lexer of just enough TOML to follow its nesting and its strings. Where
+// the text is not TOML it goes on rather than stops: the parser refuses it at
+// the first fault, and whatever is read past it can only count more levels,
+// never fewer. It keeps no more than limit levels of its own, and no
+// recursion.
+class guard_scan {
 public:
-    nesting_scan(std::string_view text, int limit) : t_(text), limit_(limit) {}
+    guard_scan(std::string_view text, int limit) : t_(text), limit_(limit) {
+        // A UTF-8 byte order mark, which the parser passes over.
+        if (t_.starts_with("\xef\xbb\xbf")) i_ = 3;
+    }
 
-    nesting_fault run() {
+    sheet_text_fault run() {
         while (i_ < t_.size() && !fault_) {
             switch (want_) {
                 case want::key: key_place(); break;
@@ -51,16 +56,29 @@ private:
         }
     }
     void check(int depth) {
-        if (depth <= limit_ || fault_) return;
-        std::size_t end = std::min(i_, t_.size());
-        std::string_view before = t_.substr(0, end);
+        if (depth > limit_)
+            refuse("tables or arrays nested more than " + std::to_string(limit_) +
+                   " deep; a sheet's keys are all at its top level");
+    }
+    static bool beyond_ascii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+    void refuse(const std::string& problem) {
+        if (fault_) return;
+        fault_.offset = std::min(i_, t_.size());
+        std::string_view before = t_.substr(0, fault_.offset);
         fault_.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
         std::size_t from = before.rfind('\n');
         from = from == std::string_view::npos ? 0 : from + 1;
-        // Columns in characters, as the parser counts them.
         fault_.column = 1 + static_cast<std::size_t>(std::count_if(
                                 before.begin() + static_cast<std::ptrdiff_t>(from), before.end(),
                                 [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+        fault_.problem = problem;
+    }
+    // Bytes outside strings and comments, as the parser takes them in a key
+    // or a value.
+    void take_plain() {
+        if (beyond_ascii(at()))
+            refuse("a character beyond ASCII outside a string or comment, where TOML has none; quote the value");
+        ++i_;
     }
 
     // A string of any of the four kinds, from its opening quote.
@@ -68,9 +86,9 @@ private:
         char q = at();
         if (at(1) == q && at(2) == q) {
             i_ += 3;
-            while (i_ < t_.size()) {
+            while (i_ < t_.size() && !fault_) {
                 if (q == '"' && at() == '\\') {
-                    i_ += 2;
+                    backslash_in_multi_line();
                 } else if (at() == q && at(1) == q && at(2) == q) {
                     // Up to two more quotes are the string's own.
                     std::size_t n = 3;
@@ -97,6 +115,22 @@ private:
         }
     }
 
+    // The parser tests what follows a backslash, and what follows the
+    // blanks and line ends after a line-ending one, for a blank: a test that
+    // has no answer for many characters beyond ASCII.
+    void backslash_in_multi_line() {
+        ++i_;
+        if (beyond_ascii(at())) return refuse("a backslash before a character beyond ASCII, which TOML has no escape of");
+        if (at() != ' ' && at() != '\t' && !newline(at())) {
+            ++i_;
+            return;
+        }
+        while (at() == ' ' || at() == '\t' || newline(at())) ++i_;
+        if (beyond_ascii(at()))
+            refuse("a character beyond ASCII after a line-ending backslash, which the TOML parser here cannot take: "
+                   "end the line without the backslash");
+    }
+
     static bool ends_bare_key(char c) {
         return c == ' ' || c == '\t' || newline(c) || c == '.' || c == '=' || c == '[' || c == ']' || c == '{' ||
                c == '}' || c == '#' || c == ',' || c == '"' || c == '\'' || c == '\0';
@@ -109,7 +143,7 @@ private:
         for (;;) {
             skip_blanks();
             if (at() == '"' || at() == '\'') string();
-            else while (!ends_bare_key(at())) ++i_;
+            else while (!ends_bare_key(at()) && !fault_) take_plain();
             skip_blanks();
             if (at() != '.' || fault_) return depth;
             ++i_;
@@ -187,8 +221,8 @@ private:
             // to the next delimiter.
             std::size_t from = i_;
             while (i_ < t_.size() && !newline(at()) && at() != ',' && at() != ']' && at() != '}' && at() != '#' &&
-                   at() != '[' && at() != '{' && at() != '"' && at() != '\'')
-                ++i_;
+                   at() != '[' && at() != '{' && at() != '"' && at() != '\'' && !fault_)
+                take_plain();
             // A delimiter where a value belongs is passed over as one.
             if (i_ == from) ++i_;
         }
@@ -226,7 +260,7 @@ private:
     std::string_view t_;
     int limit_;
     std::size_t i_ = 0;
-    nesting_fault fault_;
+    sheet_text_fault fault_;
     want want_ = want::key;
     std::vector<frame> stack_;
     int table_depth_ = 0, value_depth_ = 0;
@@ -234,6 +268,6 @@ private:
 
 }  // namespace
 
-nesting_fault first_too_deep(std::string_view text, int limit) { return nesting_scan(text, limit).run(); }
+sheet_text_fault first_unsafe(std::string_view text, int limit) { return guard_scan(text, limit).run(); }
 
 }  // namespace gpmap
