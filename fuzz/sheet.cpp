@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (f.line > lines || f.column < 1 || f.problem.empty()) fail("a fault outside the text, or unnamed");
     } else {
         try {
-            if (depth_of(toml::parse(text)) > gpmap::max_sheet_guard) fail("nested deeper than the check counted");
+            if (depth_of(toml::parse(text)) > gpmap::max_sheet_nesting) fail("nested deeper than the check counted");
         } catch (const toml::parse_error&) {
         }
     }
