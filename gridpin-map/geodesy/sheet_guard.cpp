@@ -217,11 +217,13 @@ private:
         if (c == '"' || c == '\'') {
             string();
         } else {
-            // A number, a boolean, a date and time (which may hold a blank):
-            // to the next delimiter.
+            // A number, a boolean, a date or a time (a date and a time are two
+            // values here) to the next blank, line end, comma, bracket closing
+            // or comment, as the parser looks ahead at it: a quote or an
+            // opening bracket there is part of it, and an error.
             std::size_t from = i_;
-            while (i_ < t_.size() && !newline(at()) && at() != ',' && at() != ']' && at() != '}' && at() != '#' &&
-                   at() != '[' && at() != '{' && at() != '"' && at() != '\'' && !fault_)
+            while (i_ < t_.size() && !newline(at()) && at() != ' ' && at() != '\t' && at() != ',' && at() != ']' &&
+                   at() != '}' && at() != '#' && !fault_)
                 take_plain();
             // A delimiter where a value belongs is passed over as one.
             if (i_ == from) ++i_;

@@ -156,6 +156,8 @@ TEST(SheetFile, WritesEveryBoundaryAsItsOwnDegrees) {
 // Nesting a few kilobytes deep overflowed the TOML parser's stack in every
 // command that reads a sheet; it is refused before the parser sees it, by
 // line and column, and a level short of the limit still reaches the parser.
+// So are the characters beyond ASCII that the parser's test for a blank has
+// no answer for (undefined behaviour, by luck an error where it is built).
 TEST(SheetFile, EveryCommandRefusesASheetNestedDeeperThanSixteen) {
     mapt::temp_dir dir;
     auto repeat = [](const std::string& s, int n) {
@@ -174,6 +176,10 @@ TEST(SheetFile, EveryCommandRefusesASheetNestedDeeperThanSixteen) {
         {"x = " + repeat("{a = ", 17) + "1" + repeat("}", 17), "line 12, column 81" + deep},
         {"x = " + repeat("[", 40000) + repeat("]", 40000), "line 12, column 21" + deep},
         {"x = [" + repeat("{\"a\" = [", 9) + "]" + repeat("}]", 9), "line 12, column 63" + deep},
+        {"scale2 = 24000\u00e9", "line 12, column 15: a character beyond ASCII outside a string or comment"},
+        {"datum2 = \"\"\"NAD27\\\n  \u00e9\"\"\"", "line 13, column 3: a character beyond ASCII after a line-ending backslash"},
+        // Text broken before is told by the parser's own first fault.
+        {"datum2 = 27 28 \u00e9", "line 12, column 13: Error while parsing key-value pair: expected a comment"},
         // Sixteen levels are the parser's to read.
         {repeat("a.", 15) + "b = 1", "sheet: a: not a key of a sheet"},
     };
