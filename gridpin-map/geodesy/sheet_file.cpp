@@ -193,8 +193,9 @@ sheet read_sheet(std::string_view text, std::string_view source) {
     for (auto&& [key, value] : t) {
         bool known = false;
         for (const char* k : known_keys) known = known || key.str() == k;
+        // An empty key is named as written, lest it read as no key at all.
         if (!known)
-            throw sheet_error(std::string(key.str()), "not a key of a sheet (description, west, east, south, north, "
+            throw sheet_error(key.str().empty() ? std::string("\"\"") : std::string(key.str()), "not a key of a sheet (description, west, east, south, north, "
                                                       "width, height, datum, projection, scale, operation, crs)");
     }
     keys k{t};

@@ -83,6 +83,7 @@ TEST(SheetFile, RefusesABadSheetNamingTheKeyOrTheLine) {
         {"east = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n", "west: missing"},
         {corners + "width = 416\n", "height: missing"},
         {corners + "width = 416\nheight = 578\ncolour = \"red\"\n", "colour: not a key of a sheet"},
+        {corners + "width = 416\nheight = 578\n'' = 0\n", "\"\": not a key of a sheet"},
         {corners + "width = \"wide\"\nheight = 578\n", "width: is a string, not a number"},
         {corners + "width = 416\nheight = 578\ndatum = 27\n", "datum: is an integer, not a string"},
         {corners + "width = 416\nheight = 578\nscale = 0\n", "scale: 0 is not above 0"},
