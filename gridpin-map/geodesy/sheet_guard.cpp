@@ -222,13 +222,28 @@ private:
             // or comment, as the parser looks ahead at it: a quote or an
             // opening bracket there is part of it, and an error.
             std::size_t from = i_;
-            while (i_ < t_.size() && !newline(at()) && at() != ' ' && at() != '\t' && at() != ',' && at() != ']' &&
-                   at() != '}' && at() != '#' && !fault_)
-                take_plain();
+            bare_value();
+            // A date then a blank and a digit is looked at as a date and a
+            // time: the parser takes the byte after the digit whatever it is,
+            // and goes on from there.
+            std::string date;
+            for (char d : t_.substr(from, i_ - from))
+                if (d != '_') date += d;
+            if (date.size() == 10 && date[4] == '-' && date[7] == '-' && at() == ' ' && at(1) >= '0' && at(1) <= '9') {
+                i_ += 2;
+                if (i_ < t_.size()) take_plain();
+                bare_value();
+            }
             // A delimiter where a value belongs is passed over as one.
             if (i_ == from) ++i_;
         }
         want_ = want::after;
+    }
+
+    void bare_value() {
+        while (i_ < t_.size() && !newline(at()) && at() != ' ' && at() != '\t' && at() != ',' && at() != ']' &&
+               at() != '}' && at() != '#' && !fault_)
+            take_plain();
     }
 
     void after_value() {
