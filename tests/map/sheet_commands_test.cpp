@@ -135,6 +135,49 @@ TEST_F(SheetCommands, LocateExactAndPinAreEachOthersInverseOnProjectedSheetsAgai
     }
 }
 
+// A high-Arctic sheet, where the meridians converge: locate finds every
+// point of a whole batch across its paper where PROJ does, and pin reads
+// each back to its readings.
+TEST_F(SheetCommands, EveryPointOfAHighArcticSheetIsLocatedAndPinnedBack) {
+    gpmap::sheet s;
+    s.west = -96, s.east = -92, s.south = 76, s.north = 77, s.width = 431.1, s.height = 445.5;
+    s.datum = "NAD83", s.projection = "utm:15", s.scale = 250000;
+    write_file(dir / "nts.sheet", gpmap::sheet_text(s));
+    truth t("+proj=utm +zone=15 +ellps=GRS80");
+    ASSERT_NE(t.pj, nullptr);
+    trace_paper(t, s);
+
+    std::string points;
+    std::vector<gpmap::readings_mm> wants;
+    char b[80];
+    for (int j = 0; j <= 20; ++j)
+        for (int i = 0; i <= 20; ++i) {
+            wants.push_back({s.height * j / 20, s.width * i / 20});
+            std::snprintf(b, sizeof b, "p%zu,%.3f,%.3f\n", wants.size(), wants.back().south, wants.back().east);
+            points += b;
+        }
+    outcome loc = gm({"locate", "nts.sheet", "--exact", "--datum", "map"}, points);
+    ASSERT_EQ(loc.status, 0) << loc.err.substr(loc.err.rfind("gridpin-map:"));
+    auto rows = csv_rows(loc.out);
+    ASSERT_EQ(rows.size(), wants.size() + 1);
+    // Its SE and NE corners read as its boundaries, to the second.
+    EXPECT_EQ(rows[1][1] + " " + rows[1][2], "92 degrees 0 minutes 0 seconds West. 76 degrees 0 minutes 0 seconds North.");
+    EXPECT_EQ(rows[421][1] + " " + rows[421][2],
+              "92 degrees 0 minutes 0 seconds West. 77 degrees 0 minutes 0 seconds North.");
+    for (std::size_t k = 0; k < wants.size(); ++k) {
+        gpmap::readings_mm got = measured(t, std::stod(rows[k + 1][3]), std::stod(rows[k + 1][4]));
+        EXPECT_LE(std::hypot(got.south - wants[k].south, got.east - wants[k].east), tolerance_mm) << rows[k + 1][0];
+    }
+    outcome pin = gm({"pin", "nts.sheet", "--datum", "map"}, loc.out);
+    ASSERT_EQ(pin.status, 0) << pin.err.substr(0, 300);
+    auto pins = csv_rows(pin.out);
+    ASSERT_EQ(pins.size(), wants.size() + 1);
+    for (std::size_t k = 0; k < wants.size(); ++k) {
+        EXPECT_NEAR(std::stod(pins[k + 1][1]), wants[k].south, 0.006) << pins[k + 1][0];
+        EXPECT_NEAR(std::stod(pins[k + 1][2]), wants[k].east, 0.006) << pins[k + 1][0];
+    }
+}
+
 TEST_F(SheetCommands, ALinearSheetGivesTheRecordsOutputByteForByte) {
     write_file(dir / "demo.sheet", demo_sheet("linear", ""));
     const std::string points = "a,0,0\nb,275,200\nc,550,400\nd,13,391\nfar,600,1\n";
@@ -313,6 +356,59 @@ TEST_F(SheetCommands, AScanOfAProjectedSheetLiesInItsProjectionByGdal) {
         EXPECT_NE(info.out.find(c.z.drawn == series::poly ? "Polyconic" : "Transverse Mercator"), std::string::npos)
             << info.out;
     }
+}
+
+// --datum map is the map's own system: on a sheet, the one its datum names,
+// written as without --datum; on a record, none, as its datum is not known.
+TEST_F(SheetCommands, WorldfileWithDatumMapWritesTheSheetsOwnSystem) {
+    struct sheet_case {
+        std::string file;
+        const char* system;  // as gdalinfo names it
+    };
+    write_file(dir / "demo.sheet", demo_sheet("linear", "NAD27"));
+    const sheet_case cases[] = {{"demo.sheet", "GEOGCRS[\"NAD27\""},
+                                {std::string(EXAMPLES) + "/mill-pond.sheet", "PROJCRS[\"Mill pond quadrangle\""},
+                                {std::string(EXAMPLES) + "/thames-50k.sheet", "PROJCRS[\"OSGB36 / British National Grid\""}};
+    const int w = 400, h = 550;
+    outcome made = mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize", std::to_string(w),
+                                        std::to_string(h), "scan.png"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> set = {"scan.pgw", "scan.prj", "scan.png.aux.xml"};
+    for (const sheet_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        outcome r = gm({"worldfile", c.file, "--image", "scan.png", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> without;
+        for (const std::string& f : set) without.push_back(read_file(dir / f));
+        r = gm({"worldfile", c.file, "--image", "scan.png", "--datum", "map", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "scan.pgw\nscan.prj\nscan.png.aux.xml\n");
+        EXPECT_EQ(r.err, "");
+        for (std::size_t i = 0; i < set.size(); ++i) EXPECT_EQ(read_file(dir / set[i]), without[i]) << set[i];
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+        EXPECT_NE(info.out.find("Coordinate System is:\n" + std::string(c.system)), std::string::npos) << info.out;
+    }
+    // The linear sheet's corners, placed by GDAL from NAD27.
+    ASSERT_EQ(gm({"worldfile", "demo.sheet", "--image", "scan.png", "--datum", "map", "--force"}).status, 0);
+    outcome g = mapt::run(dir.path, {"/usr/bin/gdaltransform", "-output_xy", "-i", "-t_srs", "EPSG:4267", "scan.png"},
+                          "-73.125 43.125\n-73 43\n");
+    ASSERT_EQ(g.status, 0) << g.err;
+    std::istringstream in(g.out);
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(in >> x0 >> y0 >> x1 >> y1) << g.out;
+    EXPECT_NEAR(x0, 0, 1e-4);
+    EXPECT_NEAR(y0, 0, 1e-4);
+    EXPECT_NEAR(x1, w, 1e-4);
+    EXPECT_NEAR(y1, h, 1e-4);
+
+    // A record's datum is its sheet's, and demo-map has none.
+    outcome r = gm({"worldfile", "demo-map", "--image", "other.png", "--pixels", "400", "550", "--datum", "map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "other.pgw\n");
+    EXPECT_EQ(r.err, "gridpin-map: demo-map: the map's datum is not known, so no coordinate system is written: give "
+                     "the datum it is drawn on with --datum (NAD27, NAD83, WGS84 or EPSG:code), or with datum in its "
+                     "sheet\n");
+    EXPECT_FALSE(mapt::exists(dir / "other.prj"));
 }
 
 TEST_F(SheetCommands, APointTheProjectionCannotPlaceStopsTheRunAtItsLine) {
