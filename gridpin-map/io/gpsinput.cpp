@@ -45,12 +45,12 @@ bool tell(const std::string& head, bool at_end, input_kind& kind) {
     return true;
 }
 
-// Text in UTF-16 is told by its mark, and what it holds by its first
-// characters; none of the readers takes it.
-bool told_wide(const input_start& s) {
+// Whether the head tells its kind; text in UTF-16, which none of the readers
+// takes, is told by its mark, and what it holds by its first characters.
+bool told(input_start& s) {
     if (s.head.size() < 4 && !s.at_end && may_start_wide_form(s.head)) return false;
-    wide_text w = wide_form(s.head);
-    return !w || s.at_end || w.ascii.size() >= 64;
+    if (wide_text w = wide_form(s.head)) return s.at_end || w.ascii.size() >= 64;
+    return tell(s.head, s.at_end, s.kind);
 }
 
 [[noreturn]] void refuse_wide(const input_start& s, const std::string& name) {
@@ -71,8 +71,7 @@ input_start read_input_start(int fd, const std::string& name) {
     input_start s;
     char buf[65536];
     // No more than the CSV reader takes as its first record.
-    while (!(told_wide(s) && (wide_form(s.head) || tell(s.head, s.at_end, s.kind))) &&
-           s.head.size() < csv_reader::max_record) {
+    while (!told(s) && s.head.size() < csv_reader::max_record) {
         std::size_t room = std::min(sizeof buf, csv_reader::max_record - s.head.size());
         ssize_t n = read_waiting(fd, buf, room);
         if (n < 0) throw failure(status_bad_data, name, std::string("cannot read: ") + std::strerror(errno));
