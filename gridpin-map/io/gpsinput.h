@@ -20,7 +20,8 @@ struct input_start {
 };
 
 // Reads from fd until the first character that is not a blank or a byte
-// order mark, or the end. Throws failure (status 1) when fd cannot be read.
+// order mark, or the end. Throws failure (status 1) when fd cannot be read,
+// or holds UTF-16 or UTF-32 text, which is named with what it holds.
 input_start read_input_start(int fd, const std::string& name);
 
 // A point's name, longitude and latitude (WGS 84 degrees, East and North
