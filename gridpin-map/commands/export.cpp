@@ -320,7 +320,7 @@ int run_export(const export_options& o, outbuf& out) {
         const record_maps::map_info& k = maps.named(map_name, unreadable);
         warning.clear();
         if (!unreadable.empty()) {
-            warning = "its map \"" + for_message(map_name) + "\" cannot be read (" + unreadable +
+            warning = "its map " + in_quotes(map_name) + " cannot be read (" + unreadable +
                       "): no point of it is checked against the map";
             if (o.strict) bad(start, warning);
         }
@@ -375,12 +375,12 @@ int run_export(const export_options& o, outbuf& out) {
                                  ? !readings(*k.mapping, {lon, lat}, r) || !within_neat_lines(sh, r)
                                  : lon < sh.west || lon > sh.east || lat < sh.south || lat > sh.north;
             if (off) {
-                warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+                warning = in_quotes(name) + " is off its map " + in_quotes(map_name);
                 if (o.strict) bad(start, warning);
             }
         } else if (k.b && (p.west_total < k.b->east || p.west_total > k.b->west || p.north_total < k.b->south ||
                            p.north_total > k.b->north)) {
-            warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+            warning = in_quotes(name) + " is off its map " + in_quotes(map_name);
             if (o.strict) bad(start, warning);
         }
         // The record holds only the second: that is its position, unless its

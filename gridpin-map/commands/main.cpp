@@ -98,7 +98,7 @@ CLI::Validator above_zero(const std::string& what, bool whole) {
             errno = 0;
             double v = whole ? static_cast<double>(std::strtol(text.c_str(), &end, 10)) : std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-                return "\"" + for_message(text) + "\" is not " + (whole ? "a whole number" : "a number") + ": " + what;
+                return in_quotes(text) + " is not " + (whole ? "a whole number" : "a number") + ": " + what;
             if (!(v > 0)) return for_message(text) + " is not above 0: " + what;
             return std::string();
         },
@@ -180,8 +180,8 @@ int extras_error(const CLI::App& cmd) {
     const std::string& a = extra.front();
     std::string name = cmd.get_name();
     if (a.size() > 1 && a[0] == '-')
-        return usage_error(name + ": no option \"" + for_message(a) + "\"; see gridpin-map help " + name);
-    return usage_error(name + ": an argument too many: \"" + for_message(a) + "\"; see gridpin-map help " + name);
+        return usage_error(name + ": no option " + in_quotes(a) + "; see gridpin-map help " + name);
+    return usage_error(name + ": an argument too many: " + in_quotes(a) + "; see gridpin-map help " + name);
 }
 
 // -o FILE, on every command that writes to standard output.
@@ -386,9 +386,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("no command given; " + commands);
     const std::string& word = args[0];
     if (word[0] != '-' && !command_named(app, word))
-        return usage_error("no command \"" + for_message(word) + "\"; " + commands);
+        return usage_error("no command " + in_quotes(word) + "; " + commands);
     if (word[0] == '-' && word != "--help" && word != "-h" && word != "--version")
-        return usage_error("no option \"" + for_message(word) + "\" before the command; options: --help, --version; " +
+        return usage_error("no option " + in_quotes(word) + " before the command; options: --help, --version; " +
                            commands);
 
     try {

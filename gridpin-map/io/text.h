@@ -49,6 +49,8 @@ std::string shown(std::string_view text);
 
 // The same, cut after about 40 bytes of the original: for input fields.
 std::string for_message(std::string_view text);
+// That in double quotes, as messages name a field: "\"Mill\"".
+std::string in_quotes(std::string_view text);
 
 // The shortest text that reads back as the same float ("1.125", "nan").
 std::string number_text(float v);
