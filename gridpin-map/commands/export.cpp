@@ -18,6 +18,7 @@
 #include "maprecord.h"
 #include "positions.h"
 #include "text.h"
+#include "writefile.h"
 #include "wholenumber.h"
 
 namespace gpmap {
@@ -148,7 +149,7 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
 // many others is read again.
 class record_maps {
 public:
-    explicit record_maps(const std::string& coordinates) {
+    record_maps(const std::string& coordinates, const std::string& output) : output_(output) {
         auto slash = coordinates.rfind('/');
         if (coordinates != "-" && slash != std::string::npos) folder_ = coordinates.substr(0, slash + 1);
     }
@@ -176,6 +177,9 @@ public:
             }
         map_info k;
         k.name = name;
+        // Refused outright, not a map that cannot be read: the output would destroy it.
+        refuse_output_over_input(output_, folder_ + name, "a map the coordinate file names");
+        refuse_output_over_input(output_, folder_ + name + ".sheet", "the sheet beside a map it names");
         try {
             loaded_map lm = read_map_file(folder_ + name);
             const mapdata& m = lm.map;
@@ -205,6 +209,7 @@ public:
 
 private:
     static constexpr std::size_t most = 16;
+    std::string output_;
     std::string folder_;
     std::vector<map_info> kept_;  // the one used last first
 };
@@ -267,7 +272,7 @@ int run_export(const export_options& o, outbuf& out) {
 
     std::string line, name, map_name, unreadable, warning;
     bool told_unknown = false;
-    record_maps maps(o.coordinates);
+    record_maps maps(o.coordinates, o.output);
     // Points held for a batch go out before the error: output up to the
     // first bad line.
     auto bad = [&](long at, const std::string& problem) {

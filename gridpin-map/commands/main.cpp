@@ -193,7 +193,8 @@ struct output_options {
 bool to_standard_output(const output_options& o) { return o.file.empty() || o.file == "-"; }
 
 void add_output(CLI::App* cmd, output_options& o, bool whole_only) {
-    cmd->add_option("-o,--output", o.file, "Write to FILE instead of standard output (- is standard output)")
+    cmd->add_option("-o,--output", o.file,
+                    "Write to FILE instead of standard output (- is standard output); never a file the command reads")
         ->type_name("FILE");
     if (whole_only)
         cmd->add_flag("--all-or-nothing", o.all_or_nothing,
@@ -212,6 +213,8 @@ int run_to_file(const output_options& o, Run run) {
     try {
         status = run(out);
         out.flush();
+    } catch (const same_file&) {
+        throw;  // abandoned: the file is one the run reads
     } catch (const failure&) {
         if (!o.all_or_nothing) {
             out.flush();
@@ -270,7 +273,7 @@ int main(int argc, char** argv) {
     make->add_option("--from", mk.from,
                      "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
         ->type_name("MAP");
-    make->add_flag("--force", mk.force, "Replace an existing file");
+    make->add_flag("--force", mk.force, "Replace an existing file, but never the map of --from");
     make->footer(
         "A FILE ending in .sheet is a sheet: any hemisphere (a fourth word E, W, N or S after a boundary), with\n"
         "--datum, --projection and --scale. --from MAP writes FILE from another map instead: a western and\n"
@@ -357,10 +360,11 @@ int main(int argc, char** argv) {
                       "The scan: names the files, gives its size when it is PNG, JPEG or TIFF, and holds --dpi to the "
                       "resolution it records");
     world->add_option("-o,--output", wf.output,
-                      "Write the world file to FILE instead of beside the scan (- is standard output)")
+                      "Write the world file to FILE instead of beside the scan (- is standard output); never the "
+                      "map or the scan")
         ->type_name("FILE");
     add_datum(world, wf.datum, "written as the scan's coordinate system");
-    world->add_flag("--force", wf.force, "Replace existing files");
+    world->add_flag("--force", wf.force, "Replace existing files, but never the map or the scan");
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
         "with --datum, SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is\n"
@@ -423,6 +427,7 @@ int main(int argc, char** argv) {
             return run_locate(lo, out);
         }
         ex.output_format = format_named(export_format);
+        ex.output = output.file;
         return run_export(ex, out);
     };
     try {
@@ -436,6 +441,13 @@ int main(int argc, char** argv) {
                 throw;
             }
         }
+        // The files named on the command line; export's records name more.
+        std::vector<std::pair<std::string, const char*>> read;
+        if (show->parsed()) read = {{show_file, "the map"}};
+        if (locate->parsed()) read = {{lo.map, "the map"}, {lo.input, "the input"}};
+        if (pin_cmd->parsed()) read = {{pin.map, "the map"}, {pin.input, "the input"}};
+        if (exp->parsed()) read = {{ex.coordinates, "the coordinate file"}};
+        for (const auto& [input, what] : read) refuse_output_over_input(output.file, input, what);
         return run_to_file(output, run);
     } catch (const failure& f) {
         report(f);
