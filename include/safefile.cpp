@@ -125,6 +125,7 @@ bool resolve(const char* path, std::string& out, bool& open_file) {
             return false;
         }
         std::string next(link, static_cast<std::size_t>(n));
+        // Not done = "/": GCC 12 at -O3 takes that copy for one that may overlap (-Wrestrict).
         if (next[0] == '/') done.assign(1, '/');
         push_parts(next, todo);
     }
