@@ -2,16 +2,12 @@
 #   make run                 build, then start the program
 #   make test                install what the tests need, build, run every test
 #   make test SANITIZE=1     the same under AddressSanitizer and UndefinedBehaviorSanitizer
-#   make all BUILD_TYPE=Release BUILD=build-release
-#                            another CMake build type, in a folder of its own
 #   make package             the Debian package, in build-deb/
 
 SANITIZE ?=
 WERROR ?= $(if $(CI),ON,OFF)
 BUILD ?= $(if $(SANITIZE),build-sanitize,build)
-BUILD_TYPE ?=
-CMAKE_FLAGS = -G Ninja -DGRIDPIN_WERROR=$(WERROR) -DGRIDPIN_SANITIZE=$(if $(SANITIZE),ON,OFF) \
-	$(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE))
+CMAKE_FLAGS = -G Ninja -DGRIDPIN_WERROR=$(WERROR) -DGRIDPIN_SANITIZE=$(if $(SANITIZE),ON,OFF)
 JOBS ?= $(shell nproc)
 
 .PHONY: all run test package package-check configure clean
