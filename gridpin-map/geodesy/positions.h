@@ -101,6 +101,7 @@ private:
     point_writer writer_;
     const std::string& input_;
     bool exact_;
+    bool hemispheres_;
     bool positioned_;  // exact, or gridded: each row's own position is written or referenced
     bool interactive_;
     std::string datum_;
