@@ -48,8 +48,14 @@ std::string distance_text(const distance& d) {
     if (d.scale == 1) return std::to_string(d.units);
     std::uint64_t u = d.units < 0 ? 0 - static_cast<std::uint64_t>(d.units) : static_cast<std::uint64_t>(d.units);
     auto scale = static_cast<std::uint64_t>(d.scale);
-    std::string fraction = std::to_string(scale + u % scale).substr(1);
-    return (d.units < 0 ? "-" : "") + std::to_string(u / scale) + "." + fraction;
+    // The fraction's digits with their leading zeros, after the point that
+    // takes the place of the leading 1.
+    std::string fraction = std::to_string(scale + u % scale);
+    fraction[0] = '.';
+    std::string text = d.units < 0 ? "-" : "";
+    text += std::to_string(u / scale);
+    text += fraction;
+    return text;
 }
 
 // A whole number within 32 bits, or one with a decimal fraction of at most
@@ -88,7 +94,7 @@ bool beyond(const distance& d, float size) {
 // A point beyond the margins, in words.
 [[gnu::noinline]] std::string off_map(const csv_reader::record& r, const distance& south, const distance& east,
                                       const mapdata& m) {
-    return "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
+    return in_quotes(r.field[0]) + " at " + distance_text(south) + " from the South margin, " +
            distance_text(east) + " from the East margin, is off the map (" + number_text(m.CMW) + " wide, " +
            number_text(m.CMH) + " high)";
 }
@@ -130,7 +136,7 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
     const bool beyond_north_west = s.cut_along_grid() ? !within_neat_lines(s, rd)
                                                       : q.lon < s.west - lon_slack || q.lat > s.north + lat_slack;
     if (south.units < 0 || east.units < 0 || beyond_north_west) {
-        warning = "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
+        warning = in_quotes(r.field[0]) + " at " + distance_text(south) + " from the South margin, " +
                   distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
         if (strict) bad(r.line, warning);
     }

@@ -182,6 +182,7 @@ int run_make(const make_options& o) {
                       "\"-\" would be standard output, but a map is written only to a file: name one");
     check_given(o, in);
     if (!o.from.empty()) {
+        refuse_output_over_input(o.file, o.from, "the map");
         loaded_map from = read_map_file(o.from);
         if (is_sheet_name(o.file)) {
             write_text(o.file, sheet_text(from.map_sheet), o.force);

@@ -283,7 +283,7 @@ private:
                 which += std::string(which.empty() ? "its" : ", and its") + " latitude " +
                          (lat < 0 ? "South, not North" : "North, not South");
             warn(input_, line,
-                 "\"" + for_message(name) + "\" is off the map, but would be on it with " + which +
+                 in_quotes(name) + " is off the map, but would be on it with " + which +
                      ": a West longitude or South latitude is negative or has the letter W or S");
             return;
         }
@@ -415,10 +415,10 @@ int run_pin(const pin_options& o, outbuf& out) {
             if (text_fault f = first_fault(name)) bad(r.line, "the name " + describe(f));
             grid_point gp;
             if (!read_reference(text, gp, why))
-                bad(r.line, "the grid reference \"" + for_message(text) + "\" is not one (" + why + ")");
+                bad(r.line, "the grid reference " + in_quotes(text) + " is not one (" + why + ")");
             british_points::place p;
             if (gp.british && !british.locate(gp, p))
-                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
+                bad(r.line, "PROJ cannot move the British grid reference " + in_quotes(text) + " to WGS 84");
             // One on the map's datum already is taken exactly, not as if on it.
             if (!t && !told_references && !(gp.british && p.on_map_datum)) {
                 writer.flush();
@@ -452,10 +452,10 @@ int run_pin(const pin_options& o, outbuf& out) {
         if (text_fault f = first_fault(name)) bad(r.line, "the name " + describe(f));
         double lon, lat;
         if (!parse_angle(longitude, axis::longitude, lon, why))
-            bad(r.line, "the longitude \"" + for_message(longitude) + "\" is not one (" + why +
+            bad(r.line, "the longitude " + in_quotes(longitude) + " is not one (" + why +
                             "); write -73.0625, 73 3 45 W, 73d3'45\"W, 73°3′45″W or -73:03:45");
         if (!parse_angle(latitude, axis::latitude, lat, why))
-            bad(r.line, "the latitude \"" + for_message(latitude) + "\" is not one (" + why +
+            bad(r.line, "the latitude " + in_quotes(latitude) + " is not one (" + why +
                             "); write 43.0625, 43 3 45 N, 43d3'45\"N, 43°3′45″N or 43:03:45");
         writer.add(name, lon, lat, r.line);
     }

@@ -3,7 +3,9 @@
 #include <sys/sysmacros.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -567,6 +569,61 @@ TEST_F(Map, ExportNamesTheLineOfARecordOutOfShape) {
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_NE(r.err.find("gridpin-map: coords: " + c.message), std::string::npos) << r.err;
     }
+}
+
+// Outputs
+
+// Every file in the folder and what it holds, links as where they lead.
+std::map<std::string, std::string> folder_contents(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename()] =
+            e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string() : read_file(e.path());
+    return files;
+}
+
+TEST_F(Map, AnOutputThatIsAFileTheCommandReadsIsRefusedWhateverForceSays) {
+    namespace fs = std::filesystem;
+    write_file(dir / "pts.csv", "a,100,100\n");
+    write_file(dir / "lonlat.csv", "a,-73.0625,43.0625\n");
+    write_file(dir / "coords", coordinates);
+    write_file(dir / "scan.png", "not yet a scan");
+    ASSERT_EQ(gm({"make", "demo-map.sheet", "--from", "demo-map"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;  // OUT stands for the output's name
+        std::string read, what;         // the file it reads that OUT is
+    };
+    const Case cases[] = {
+        {{"show", "demo-map", "-o", "OUT"}, "demo-map", "the map"},
+        {{"locate", "demo-map", "pts.csv", "-o", "OUT"}, "demo-map", "the map"},
+        {{"locate", "demo-map", "pts.csv", "-o", "OUT", "--all-or-nothing"}, "pts.csv", "the input"},
+        {{"pin", "demo-map", "lonlat.csv", "-o", "OUT"}, "lonlat.csv", "the input"},
+        {{"export", "coords", "-o", "OUT"}, "coords", "the coordinate file"},
+        {{"export", "coords", "-o", "OUT"}, "demo-map", "a map the coordinate file names"},
+        {{"export", "coords", "-o", "OUT"}, "demo-map.sheet", "the sheet beside a map it names"},
+        {{"worldfile", "demo-map", "--image", "scan.png", "--pixels", "10", "10", "-o", "OUT", "--force"},
+         "scan.png", "the scan"},
+        {{"worldfile", "demo-map", "--dpi", "300", "-o", "OUT", "--force"}, "demo-map", "the map"},
+        {{"make", "OUT", "--from", "demo-map.sheet", "--force"}, "demo-map.sheet", "the map"},
+    };
+    for (const Case& c : cases)
+        for (const std::string way : {"the same name", "a hard link", "a symbolic link"}) {
+            std::string out = c.read;
+            if (way == "a hard link") fs::create_hard_link(dir / c.read, dir / (out = "link"));
+            if (way == "a symbolic link") fs::create_symlink(c.read, dir / (out = "link"));
+            std::vector<std::string> args = c.args;
+            std::replace(args.begin(), args.end(), std::string("OUT"), out);
+            SCOPED_TRACE(args[0] + " over " + c.what + " by " + way);
+            const auto before = folder_contents(dir.path);
+            outcome r = gm(args);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find("gridpin-map: " + out + ": is the same file as " + c.read + ", " + c.what + ":"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(folder_contents(dir.path), before);
+            fs::remove(dir / "link");
+        }
 }
 
 // The command line

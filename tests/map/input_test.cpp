@@ -18,6 +18,7 @@
 namespace {
 
 using mapt::outcome;
+using mapt::point_name;
 using mapt::read_file;
 using mapt::write_file;
 
@@ -146,7 +147,7 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
     // Far more output than any buffer holds, so some goes out before the end.
     std::string input;
     const int good = 200000;
-    for (int i = 0; i < good; ++i) input += "p" + std::to_string(i) + "," + std::to_string(i % 551) + ",1\n";
+    for (int i = 0; i < good; ++i) input += point_name(i) + "," + std::to_string(i % 551) + ",1\n";
     input += "bad,x,1\nafter,1,1\n";
     for (std::string f : {"csv", "geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--format", f}, input);
@@ -160,7 +161,7 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
         EXPECT_EQ(err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
         EXPECT_EQ(r.out.find("after"), std::string::npos);
         // The last record written is the last good one, whole.
-        std::string last = "p" + std::to_string(good - 1);
+        std::string last = point_name(good - 1);
         if (f == "csv") {
             bool whole;
             std::vector<std::string> names = names_written(r.out, whole);
@@ -417,7 +418,7 @@ TEST_F(Input, NonBlockingStandardInputAndOutputAreWaitedOn) {
                                "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
     // More output than a pipe holds, from less input than it holds.
     std::string points, lonlat;
-    for (int i = 0; i < 3000; ++i) points += "p" + std::to_string(i) + "," + std::to_string(i % 550) + ",1\n";
+    for (int i = 0; i < 3000; ++i) points += point_name(i) + "," + std::to_string(i % 550) + ",1\n";
     for (int i = 0; i < 100; ++i) lonlat += "A,-73.0625,43.0625\n";
     struct Case {
         std::vector<std::string> args;
