@@ -94,9 +94,11 @@ void grid_column::build_utm(int zone, bool north) {
 
 bool grid_column::reference(double map_lon, double map_lat, double lon, double lat, std::string& out,
                             std::string& why) {
+    otherwise_.clear();
     if (to_wgs84_) {
         lon = map_lon, lat = map_lat;
-        to_wgs84_->apply(&lon, &lat, 1);
+        to_wgs84_->apply(&lon, &lat, 1, &moved_);
+        if (!moved_.empty()) otherwise_ = moved_.front().how;
         if (!std::isfinite(lon) || !std::isfinite(lat)) {
             why = "PROJ cannot move the point to WGS 84";
             return false;

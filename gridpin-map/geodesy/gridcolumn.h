@@ -5,6 +5,7 @@
 // once for the map and used for each of its points.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datum.h"
 #include "gridref.h"
@@ -56,6 +57,9 @@ public:
     // are not moved), degrees from Greenwich. False, with why, where the
     // grid has none.
     bool reference(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why);
+    // Why the last reference's point went to WGS 84 by another datum
+    // operation than the one for the map's area; empty when it did not.
+    const std::string& moved_otherwise() const { return otherwise_; }
 
 private:
     bool utm_on_map(double map_lon, double map_lat, std::string& out, std::string& why);
@@ -76,6 +80,8 @@ private:
     // A map's points that are not moved to WGS 84 (--datum map), moved for
     // the references that are on it.
     std::unique_ptr<datum_transform> to_wgs84_;
+    std::vector<gpmap::moved_otherwise> moved_;
+    std::string otherwise_;
 };
 
 }  // namespace gpmap
