@@ -442,9 +442,9 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     named_ = ch.named;
     if (s_->one && !named_) {
         // PROJ's choice for the area holds for the points in its area of
-        // use; a point beyond it gets PROJ's choice for that point, which
-        // the area's list of operations does not give: there PROJ takes its
-        // ballpark for any point outside them all.
+        // use; a point beyond it gets PROJ's choice for that point, as cs2cs
+        // makes it. The list PROJ made for the area cannot give that: its
+        // ballpark, of use everywhere, takes any point outside the others.
         s_->chosen = true;
         proj_destroy(s_->pj);
         s_->pj = nullptr;
@@ -467,9 +467,10 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     }
     if (s_->one) {
         if (area) tell(x, y, area);
-        // Every point of the map gets that one operation: no seam where
-        // PROJ's choice would change, and no choice to make point by point,
-        // which costs more than the move itself. PROJ's arithmetic is most
+        // Every point of the map within its area of use gets that one
+        // operation: no seam where PROJ's choice would change, and no choice
+        // to make point by point, which costs more than the move itself; a
+        // look at the area's box tells the others. PROJ's arithmetic is most
         // of the time a moved point takes; the other threads share a batch
         // out with this one.
         unsigned cpus = usable_cpus();
