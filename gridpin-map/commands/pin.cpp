@@ -127,9 +127,8 @@ public:
     }
     // A point on the map's datum already, whatever the others: it keeps its
     // place among them and is not moved. lon and lat: its WGS 84 position,
-    // for its grid reference.
-    // note: why its WGS 84 position came by another datum operation than
-    // the map's area's, for a warning; empty when it did not.
+    // for its grid reference. note: why that position came by another datum
+    // operation than the map's area's, for a warning; empty when it did not.
     void add_on_map(std::string_view name, double map_lon, double map_lat, double lon, double lat, long line,
                     std::string_view reference = {}, std::string_view note = {}) {
         if (!batches_) return write(name, map_lon, map_lat, lon, lat, line, reference, note);
