@@ -12,12 +12,14 @@
 #include <string_view>
 #include <tuple>
 
+#include "angle.h"
 #include "commands.h"
 #include "csv.h"
 #include "failure.h"
 #include "inputfile.h"
 #include "mapfile.h"
 #include "sheet_mapping.h"
+#include "position_text.h"
 #include "positions.h"
 #include "maprecord.h"
 #include "text.h"
@@ -128,11 +130,15 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
                   distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
         if (strict) bad(r.line, warning);
     }
+    // Checked against the sheet's own boundaries above; written in the
+    // range every reader takes.
+    q.lon = longitude_in_range(q.lon);
     row.name = r.field[0];
     row.plain_name = r.plain_first;
     row.from_totals = false;
-    row.west_total = static_cast<std::int64_t>(std::trunc(-q.lon * 3600));
-    row.north_total = static_cast<std::int64_t>(std::trunc(q.lat * 3600));
+    const position_totals t = totals_of(q.lon, q.lat);
+    row.west_total = t.west;
+    row.north_total = t.north;
     for (auto [total, d, m, sec] : {std::tuple{row.west_total, &row.west_d, &row.west_m, &row.west_s},
                                     std::tuple{row.north_total, &row.north_d, &row.north_m, &row.north_s}})
         *d = total / 3600, *m = total % 3600 / 60, *sec = total % 60;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "angle.h"
 #include "failure.h"
+#include "position_text.h"
 #include "text.h"
 
 namespace gpmap {
@@ -32,6 +34,7 @@ position_writer::position_writer(outbuf& out, format f, bool dated, const positi
       input_(input),
       exact_(o.exact),
       strict_(o.strict),
+      hemispheres_(o.hemispheres),
       positioned_(o.exact || o.grid.kind != grid_kind::none),
       interactive_(interactive) {
     if (o.grid.kind != grid_kind::none) grid_ = std::make_unique<grid_column>(o.grid);
@@ -155,8 +158,12 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         point_row& r = h.row;
         r.name = std::string_view(b.text).substr(h.name_at, r.name.size());
         r.date = std::string_view(b.text).substr(h.date_at, r.date.size());
-        r.west_total = static_cast<std::int64_t>(std::trunc(-x * 3600));
-        r.north_total = static_cast<std::int64_t>(std::trunc(y * 3600));
+        // A sheet's lines name the side of the 180th meridian a point is on;
+        // a record's are the programs' West figures, its decimals in range.
+        if (hemispheres_) x = longitude_in_range(x);
+        const position_totals t = totals_of(x, y);
+        r.west_total = t.west;
+        r.north_total = t.north;
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;

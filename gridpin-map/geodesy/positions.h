@@ -111,6 +111,7 @@ private:
     const std::string& input_;
     bool exact_;
     bool strict_;
+    bool hemispheres_;
     bool positioned_;  // exact, or gridded: each row's own position is written or referenced
     bool interactive_;
     std::string datum_;

@@ -142,16 +142,32 @@ bool readings(const sheet_mapping& m, lonlat p, readings_mm& r) {
     return false;
 }
 
+namespace {
+
+// The readings' zero is the South and East neat lines, the sheet's South
+// parallel and East meridian: a point there is on the boundary exactly,
+// whatever a fit or a solve leaves in its last digits.
+void on_neat_lines(const sheet& s, readings_mm r, lonlat& p) {
+    if (r.south == 0) p.lat = s.south;
+    if (r.east == 0) p.lon = s.east;
+}
+
+}  // namespace
+
 bool position(const sheet_mapping& m, readings_mm r, lonlat& p) {
     switch (m.kind) {
         case mapping_kind::linear: p = linear_point(m.of, r); return true;
         case mapping_kind::fitted:
             if (m.to_position.covers(r.south, r.east)) {
                 m.to_position.eval(r.south, r.east, p.lon, p.lat);
+                on_neat_lines(m.of, r, p);
                 return true;
             }
             [[fallthrough]];
-        case mapping_kind::exact: return m.exact->position(r, linear_point(m.of, r), p);
+        case mapping_kind::exact:
+            if (!m.exact->position(r, linear_point(m.of, r), p)) return false;
+            on_neat_lines(m.of, r, p);
+            return true;
         case mapping_kind::grid: {
             double easting, northing;
             grid_values(m.of, r, easting, northing);

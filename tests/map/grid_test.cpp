@@ -178,10 +178,15 @@ TEST_F(Grid, ExportWritesTheReferenceInEveryFormat) {
                "43 degrees 3 minutes 44 seconds North.\n"
                "\nLocation: Pond\nMap-file: demo-map\nEntered: 3-1-1993\n73 degrees 1 minutes 0 seconds West.\n"
                "43 degrees 6 minutes 0 seconds North.\n");
-    // A map file's datum is not known: its whole seconds, taken as WGS 84.
-    std::vector<std::string> want = geoconvert({"-m", "-p", "0"}, {{-(73 + 3 / 60.0 + 45 / 3600.0), 43 + 3 / 60.0 + 44 / 3600.0},
-                                                                    {-(73 + 1 / 60.0), 43.1}});
-    ASSERT_EQ(want.size(), 2u);
+    // A map file's datum is not known: its positions are taken as WGS 84.
+    // The record's seconds are those of readings on its map, and its
+    // reference is of the position they give, as locate's is: Pond's are 441
+    // and 54; Summit's second is given by 274 and 275 from the South margin
+    // alike, and is taken at the middle.
+    auto rows_of = rows(gm({"locate", "demo-map", "--grid", "mgrs"}, "Summit,274.5,200\nPond,441,54\n").out);
+    ASSERT_EQ(rows_of.size(), 2u);
+    std::vector<std::string> want = {rows_of[0].at(5), rows_of[1].at(5)};
+    EXPECT_NE(want[1], geoconvert({"-m", "-p", "0"}, {{-(73 + 1 / 60.0), 43.1}}).at(0)) << "not the whole second's";
     struct Case {
         std::string format, first, second;
     };
