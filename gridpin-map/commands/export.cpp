@@ -373,7 +373,7 @@ int run_export(const export_options& o, outbuf& out) {
             gm.operation = k.has_sheet ? operation_for(gm.datum, k.beside.datum, k.beside.operation) : std::string();
             gm.moved = !datum.empty();
             if (k.has_sheet)
-                gm.has_area = true, gm.area = area;
+                gm.has_area = true, gm.area = area, gm.printed = printed_grid_of(k.beside);
             else if (k.b && o.position.grid.kind == grid_kind::utm_map)
                 try {
                     gm.area = map_area(k.record, map_name);

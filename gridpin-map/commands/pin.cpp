@@ -366,6 +366,7 @@ int run_pin(const pin_options& o, outbuf& out) {
         gm.moved = t != nullptr;
         if (o.grid.kind == grid_kind::utm_map || !gm.datum.empty())
             gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        if (lm.is_sheet) gm.printed = printed_grid_of(sh);
         grid->use_map(gm, o.map);
         if (grid_datum_assumed(o.grid, gm.datum))
             warn_pin_grid_datum(o.datum == "map", o.map);

@@ -120,17 +120,19 @@ bool warn_grid_datum(const grid_choice& grid, const std::string& option, const s
 void position_writer::begin() { writer_.begin(); }
 
 // Each point moved or exact; row writes any other at once.
-void position_writer::held_row(const point_row& p, double west, double north, long line, const std::string& warning) {
+void position_writer::held_row(const point_row& p, double west, double north, long line, const std::string& warning,
+                               const grid_values_read* on_grid) {
     if (!transform_) {
         if (!warning.empty()) tell(line, warning);
         point_row e = p;
-        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600, !warning.empty());
+        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600, on_grid, !warning.empty());
         return;
     }
     // The names and dates are views into the input: the batch keeps copies,
     // and the warning until the row is written.
     auto& b = batches_->filling();
-    held h{p, b.text.size(), 0, 0, warning.size(), line, -west / 3600, north / 3600};
+    held h{p, b.text.size(), 0, 0, warning.size(), line, -west / 3600, north / 3600, on_grid != nullptr,
+           on_grid ? *on_grid : grid_values_read{}};
     b.text.append(p.name);
     h.date_at = b.text.size();
     b.text.append(p.date);
@@ -169,7 +171,7 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         r.from_totals = false;
         r.zero_east = x > 0;
         r.zero_south = y < 0;
-        write(r, x, y, h.line, h.map_lon, h.map_lat, h.warning_size > 0);
+        write(r, x, y, h.line, h.map_lon, h.map_lat, h.has_grid ? &h.on_grid : nullptr, h.warning_size > 0);
     }
 }
 
@@ -179,10 +181,10 @@ void position_writer::moved_otherwise(long line, const std::string& how) const {
 }
 
 void position_writer::write(point_row& p, double longitude, double latitude, long line, double map_lon,
-                            double map_lat, bool warned) {
+                            double map_lat, const grid_values_read* on_grid, bool warned) {
     if (grid_) {
         grid_text_.clear();
-        if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_))
+        if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_, on_grid))
             throw failure(status_bad_data, input_,
                           "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                               " reference for the point: " + grid_why_);

@@ -68,6 +68,8 @@ double position_fit_error(const sheet_mapping& m) {
 
 }  // namespace
 
+double fit_tolerance_mm(const sheet& s) { return std::min(0.001, 5e-4 * mm_per_ground_metre(s)); }
+
 std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
     check_sheet(s);
     auto m = std::make_unique<sheet_mapping>();
@@ -89,6 +91,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
 
     m->kind = mapping_kind::exact;
     m->fit_error_mm = INFINITY;
+    const double tolerance = fit_tolerance_mm(s);
     for (int degree : degrees_tried) {
         bool fitted = fit_chebyshev(r, degree, [&](double lon, double lat, double& south, double& east) {
             readings_mm got;
@@ -98,7 +101,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
         });
         if (!fitted) break;  // PROJ fails inside the fitted area: solve each point exactly
         double forward = readings_fit_error(*m);
-        if (!(forward <= fit_tolerance_mm)) continue;
+        if (!(forward <= tolerance)) continue;
         // The inverse's nodes come from the checked forward fit, so that
         // preparing costs PROJ only the checks.
         fitted = fit_chebyshev(q, degree, [&](double south, double east, double& lon, double& lat) {
@@ -110,7 +113,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
         });
         if (!fitted) continue;
         double backward = position_fit_error(*m);
-        if (!(backward <= fit_tolerance_mm)) continue;
+        if (!(backward <= tolerance)) continue;
         m->kind = mapping_kind::fitted;
         m->fit_error_mm = std::max(forward, backward);
         break;

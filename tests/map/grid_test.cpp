@@ -172,6 +172,30 @@ TEST_F(Grid, UtmOnTheMapsDatumIsCs2csNad27UtmInTheZoneOfTheSheetsCentre) {
     EXPECT_EQ(grid[0].substr(0, 4), "19N ") << grid[0];
 }
 
+// A sheet drawn in a UTM zone prints that zone's grid, wherever its centre
+// lies: one on zone 30 across Greenwich, whose centre is in 31, and one on
+// zone 33 in Svalbard, whose centre is in 35. GeoConvert -z gives the truth.
+TEST_F(Grid, UtmOnTheMapsDatumOfASheetDrawnInUtmIsInItsOwnZone) {
+    struct drawn {
+        const char* sheet;
+        const char* zone;
+    };
+    write_file(dir / "greenwich.sheet", "west = \"1 W\"\neast = \"1 E\"\nsouth = \"51 N\"\nnorth = \"51 30 N\"\n"
+                                        "width = 560\nheight = 222\ndatum = \"WGS84\"\nprojection = \"utm:30\"\n");
+    write_file(dir / "svalbard.sheet", "west = \"22 E\"\neast = \"26 E\"\nsouth = \"78 N\"\nnorth = \"79 N\"\n"
+                                       "width = 370\nheight = 445\ndatum = \"WGS84\"\nprojection = \"utm:33\"\n");
+    for (const drawn d : {drawn{"greenwich.sheet", "30"}, drawn{"svalbard.sheet", "33"}}) {
+        SCOPED_TRACE(d.sheet);
+        std::vector<lonlat> at;
+        std::vector<std::string> grid;
+        located({d.sheet, "--datum", "map", "--exact", "--grid", "utm:map"}, readings_csv({{0, 0}, {100, 300}, {200, 10}}),
+                at, grid);
+        std::vector<std::string> want = geoconvert({"-u", "-z", d.zone, "-p", "0"}, at);
+        ASSERT_EQ(want.size(), at.size());
+        for (std::size_t i = 0; i < at.size(); ++i) EXPECT_EQ(grid[i], upper(want[i])) << i;
+    }
+}
+
 TEST_F(Grid, ExportWritesTheReferenceInEveryFormat) {
     write_file(dir / "coords",
                "\nLocation: Summit\nMap-file: demo-map\nEntered: 2-14-1992\n73 degrees 3 minutes 45 seconds West.\n"

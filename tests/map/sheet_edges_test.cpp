@@ -4,9 +4,9 @@
 // written on its other side, in every format, and read back by pin.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,11 +21,59 @@ protected:
     void copy_example(const std::string& name) { write_file(dir / name, read_file(std::string(EXAMPLES) + "/" + name)); }
 };
 
+// GCC 12 warns falsely inside std::regex under the sanitizers, so the
+// outputs are scanned by hand.
+
+// The whole number that ends just before position at in text, with its sign;
+// at moves to its first character. Empty when there is none.
+std::string number_before(const std::string& text, std::size_t& at) {
+    std::size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    if (start == at) return "";
+    if (start > 0 && text[start - 1] == '-') --start;
+    std::string n = text.substr(start, at - start);
+    at = start;
+    return n;
+}
+
 // Every result line in an output, in order: West or East, then North or South, for each point.
 std::vector<std::string> result_lines(const std::string& out) {
-    static const std::regex line(R"(-?\d+ degrees -?\d+ minutes -?\d+ seconds (West|East|North|South)\.)");
     std::vector<std::string> found;
-    for (std::sregex_iterator i(out.begin(), out.end(), line), end; i != end; ++i) found.push_back(i->str());
+    for (std::size_t d = out.find(" degrees "); d != std::string::npos; d = out.find(" degrees ", d + 1)) {
+        std::size_t start = d;
+        if (number_before(out, start).empty()) continue;
+        // The rest: "N minutes N seconds WORD."
+        std::size_t at = d + 9;
+        auto number_after = [&] {
+            std::size_t b = at;
+            if (at < out.size() && out[at] == '-') ++at;
+            std::size_t digits = at;
+            while (at < out.size() && std::isdigit(static_cast<unsigned char>(out[at]))) ++at;
+            return at > digits ? out.substr(b, at - b) : std::string();
+        };
+        auto word = [&](const std::string& w) {
+            if (out.compare(at, w.size(), w) != 0) return false;
+            at += w.size();
+            return true;
+        };
+        if (number_after().empty() || !word(" minutes ") || number_after().empty() || !word(" seconds ")) continue;
+        bool side = false;
+        for (const char* s : {"West.", "East.", "North.", "South."}) side = side || word(s);
+        if (side) found.push_back(out.substr(start, at - start));
+    }
+    return found;
+}
+
+// The two numbers in out after each place where before occurs, separated
+// by sep.
+std::vector<std::pair<double, double>> number_pairs(const std::string& out, const std::string& before,
+                                                    const std::string& sep) {
+    std::vector<std::pair<double, double>> found;
+    for (std::size_t p = out.find(before); p != std::string::npos; p = out.find(before, p + 1)) {
+        std::size_t a = p + before.size(), s = out.find(sep, a);
+        if (s == std::string::npos) break;
+        found.emplace_back(std::stod(out.substr(a, s - a)), std::stod(out.substr(s + sep.size())));
+    }
     return found;
 }
 
@@ -36,13 +84,9 @@ std::vector<std::pair<double, double>> coordinates(const std::string& out, const
         for (const auto& f : rows(out)) found.emplace_back(std::stod(f.at(3)), std::stod(f.at(4)));
         return found;
     }
-    static const std::regex geojson(R"#("coordinates":\[([-0-9.]+),([-0-9.]+)\])#"),
-        gpx(R"#(<wpt lat="([-0-9.]+)" lon="([-0-9.]+)")#"), kml(R"#(<coordinates>([-0-9.]+),([-0-9.]+)</coordinates>)#");
-    const std::regex& re = format == "geojson" ? geojson : format == "gpx" ? gpx : kml;
-    for (std::sregex_iterator i(out.begin(), out.end(), re), end; i != end; ++i) {
-        double a = std::stod((*i)[1]), b = std::stod((*i)[2]);
-        found.emplace_back(format == "gpx" ? b : a, format == "gpx" ? a : b);
-    }
+    if (format == "geojson") return number_pairs(out, "\"coordinates\":[", ",");
+    if (format == "kml") return number_pairs(out, "<coordinates>", ",");
+    for (auto [lat, lon] : number_pairs(out, "<wpt lat=\"", "\" lon=\"")) found.emplace_back(lon, lat);
     return found;
 }
 
