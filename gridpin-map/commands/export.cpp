@@ -284,6 +284,7 @@ int run_export(const export_options& o, outbuf& out) {
     // writer moves each map's run of points from its own.
     position_options po = o.position;
     po.datum.clear();
+    po.strict = o.strict;
     position_writer writer(out, o.output_format, true, po, nullptr, false, coord_file);
     writer.begin();
 

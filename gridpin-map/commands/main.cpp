@@ -76,8 +76,9 @@ void add_grid(CLI::App* cmd, grid_choice& grid, const std::string& what) {
 // --operation, beside --datum on the commands that move coordinates.
 void add_operation(CLI::App* cmd) {
     cmd->add_option("--operation", operation_named,
-                    "The datum operation to use (EPSG:code or a PROJ string), unless the map's sheet names one; "
-                    "gridpin-map show lists those PROJ has for the map")
+                    "The datum operation for every point (EPSG:code or a PROJ string), unless the map's sheet names "
+                    "one; gridpin-map show lists those PROJ has for the map. Without either, PROJ's choice for the "
+                    "map's area, and for a point outside its area of use PROJ's choice for that point, warned of")
         ->check(CLI::Validator(
             [](std::string& text) {
                 try {
@@ -312,7 +313,9 @@ int main(int argc, char** argv) {
     add_grid(locate, lo.position.grid, "of its position on WGS 84");
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
-    locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
+    locate->add_flag("--strict", lo.strict,
+                     "A point off the map, or one outside the area of use of the datum operation for the map, is an "
+                     "error, not a warning");
 
     export_options ex;
     std::string export_format = "csv";
@@ -322,7 +325,8 @@ int main(int argc, char** argv) {
     add_format(exp, export_format);
     add_output(exp, output, true);
     exp->add_flag("--strict", ex.strict,
-                  "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
+                  "A point off the map its record names, a map that cannot be read, or a point outside the area of "
+                  "use of the datum operation for its map, is an error, not a warning");
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     add_operation(exp);
