@@ -42,4 +42,4 @@ package-check: package
 	tools/check-package build-deb
 
 clean:
-	rm -rf build build-sanitize build-run build-deb
+	rm -rf build build-sanitize build-release build-run build-deb

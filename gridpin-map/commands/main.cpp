@@ -359,14 +359,15 @@ int main(int argc, char** argv) {
     world->add_option("-o,--output", wf.output,
                       "Write the world file to FILE instead of beside the scan (- is standard output)")
         ->type_name("FILE");
-    add_datum(world, wf.datum, "written as the scan's coordinate system");
+    add_datum(world, wf.datum, "written as the scan's coordinate system; with map, the sheet's own");
     world->add_flag("--force", wf.force, "Replace existing files");
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
-        "with --datum, SCAN.aux.xml and a .prj naming the map's coordinate system; without --datum none is\n"
-        "written. With --dpi, a resolution the scan records must agree with it. A projected sheet's scan is\n"
-        "the box that takes in its neat lines, placed in the sheet's projection; one cut along grid lines (crs)\n"
-        "has its neat lines for the scan's edges, in its system's own units.\n\n"
+        "with a datum (--datum's, or the sheet's without it or with --datum map), SCAN.aux.xml and a .prj\n"
+        "naming the map's coordinate system; without one none is written. With --dpi, a resolution the scan\n"
+        "records must agree with it. A projected sheet's scan is the box that takes in its neat lines, placed\n"
+        "in the sheet's projection; one cut along grid lines (crs) has its neat lines for the scan's edges,\n"
+        "in its system's own units.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
     for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();

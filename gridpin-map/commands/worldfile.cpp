@@ -119,6 +119,18 @@ std::string owner_of(const std::string& prj, const std::string& ours) {
     return "";
 }
 
+// The scan's head, or none for a scan that cannot be read (not yet made,
+// perhaps). Never assigned over a default object: GCC 12 at -O3 builds the
+// result in that object itself, dropping its defaults, so a read that
+// throws leaves it holding whatever the stack held.
+std::optional<image_info> head_of(const std::string& image) {
+    try {
+        return read_image_info(image);
+    } catch (const failure&) {
+        return std::nullopt;
+    }
+}
+
 // A --dpi against the resolution the scan records: one recorded in real
 // units is refused when it disagrees by more than the unit can tell, unless
 // it is 72 or 96 dpi, which programs write as a default without meaning it.
@@ -191,7 +203,9 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     const loaded_map lm = read_map_file(o.map);
     const mapdata m = lm.is_sheet ? lm.map : checked_grid(lm, o.map);
     const sheet& sh = lm.map_sheet;
-    const std::string datum_name = datum_for(o.datum, sh.datum);
+    // Nothing is moved here: --datum map names the map's own system, which
+    // is the sheet's datum, as no --datum does.
+    const std::string datum_name = o.datum == "map" ? sh.datum : datum_for(o.datum, sh.datum);
     datum d;
     if (!datum_name.empty()) d = datum_named(datum_name);
     // A sheet cut along grid lines lies in its system, with the neat lines
@@ -227,14 +241,9 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
     if (o.dpi > 0) {
         // The scan, when it can be read, is held to the resolution it records;
         // otherwise it only names the files.
-        if (!o.image.empty()) {
-            image_info info;
-            try {
-                info = read_image_info(o.image);
-            } catch (const failure&) {
-            }
-            if (info.dpi_x > 0) check_resolution(o.image, info, o.dpi);
-        }
+        if (!o.image.empty())
+            if (const std::optional<image_info> info = head_of(o.image); info && info->dpi_x > 0)
+                check_resolution(o.image, *info, o.dpi);
         across = up = 25.4 / o.dpi;
     } else {
         long w, h;
@@ -310,11 +319,17 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         };
         files.push_back({n.prj, wkt(true) + "\n"});
         // GDAL takes the coordinate system of a raster from its .aux.xml, not
-        // a .prj; the data's axes are longitude, latitude, or easting, northing.
-        if (!n.aux.empty())
-            files.push_back({n.aux, std::string("<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"") +
-                                        (grid ? (grid->northing_first ? "2,1" : "1,2") : drawn ? "1,2" : "2,1") + "\">" + xml_escaped(wkt(false)) +
-                                        "</SRS>\n</PAMDataset>\n"});
+        // a .prj. The world file's axes are longitude, latitude, or easting,
+        // northing; the system's, what its WKT says as GDAL reads it, which
+        // for a grid's WKT 1 need not be the order of its authority.
+        if (!n.aux.empty()) {
+            const std::string srs = wkt(false), mapping = data_axis_mapping(srs);
+            if (mapping.empty())
+                throw failure(status_bad_data, o.map,
+                              "PROJ cannot read back the coordinate system it wrote for the scan; nothing written");
+            files.push_back({n.aux, "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"" + mapping + "\">" +
+                                        xml_escaped(srs) + "</SRS>\n</PAMDataset>\n"});
+        }
     }
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
@@ -377,7 +392,13 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
         }
     }
     out.flush();
-    if (datum_name.empty())
+    if (datum_name.empty() && o.datum == "map")
+        std::fputs(("gridpin-map: " + shown(o.map) +
+                    ": the map's datum is not known, so no coordinate system is written: give the datum it is drawn "
+                    "on with --datum (NAD27, NAD83, WGS84 or EPSG:code), or with datum in its sheet\n")
+                       .c_str(),
+                   stderr);
+    else if (datum_name.empty())
         std::fprintf(stderr,
                      "gridpin-map: no --datum, so no coordinate system is written: give the datum the map is drawn "
                      "on (NAD27, NAD83, WGS84 or EPSG:code)\n");

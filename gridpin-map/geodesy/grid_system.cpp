@@ -114,7 +114,6 @@ grid_system grid_system_of(const std::string& crs) {
                                        "are written along");
     if (factor[0] != factor[1] || !(factor[0] > 0))
         throw sheet_error("crs", shown(crs) + " has its eastings and northings in different units");
-    g.northing_first = north[0];
     g.unit = units[0];
     g.unit_symbol = symbol_of(g.unit);
     g.metres_per_unit = factor[0];

@@ -24,7 +24,6 @@ struct grid_system {
     std::string unit_symbol; // "m", "US survey ft"
     double metres_per_unit = 1;
     std::string geographic;  // its base geographic system, "EPSG:4277"
-    bool northing_first = false;  // its own axis order: northing, then easting
 };
 grid_system grid_system_of(const std::string& crs);
 

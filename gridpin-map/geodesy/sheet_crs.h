@@ -16,4 +16,11 @@ std::string sheet_crs_wkt(const sheet& s, const std::string& datum_crs, bool esr
 // has it. Throws sheet_error naming "crs" when PROJ cannot write it.
 std::string grid_crs_wkt(const sheet& s, bool esri);
 
+// How a world file's x and y, easting and northing, stand to the axes of
+// the system wkt says, as GDAL reads it: "2,1" when it names northing or
+// latitude first, else "1,2" (WKT 1 without AXIS entries is easting first,
+// whatever the authority's own order). For the dataAxisToSRSAxisMapping
+// beside the WKT in an .aux.xml; empty when PROJ cannot read wkt back.
+std::string data_axis_mapping(const std::string& wkt);
+
 }  // namespace gpmap

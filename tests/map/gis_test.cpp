@@ -861,6 +861,32 @@ TEST_F(Gis, WorldfileWithoutDatumOrImageAndOverExistingFiles) {
     EXPECT_NE(r.err.find("give --pixels WIDTH HEIGHT"), std::string::npos) << r.err;
 }
 
+// With --dpi the scan names the files alone until it is made: a scan that
+// cannot be read has no resolution to hold --dpi to. The map is 7.5 minutes
+// on 400 by 550 mm.
+TEST_F(Gis, WorldfileByDpiForAScanNotYetMade) {
+    for (const char* datum : {"", "NAD27"}) {
+        SCOPED_TRACE(datum);
+        std::vector<std::string> args = {"worldfile", "demo-map", "--image", "scan.png", "--dpi", "300", "--force"};
+        if (*datum) args.insert(args.end(), {"--datum", datum});
+        outcome r = gm(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, *datum ? "scan.pgw\nscan.prj\nscan.png.aux.xml\n" : "scan.pgw\n");
+        EXPECT_FALSE(mapt::exists(dir / "scan.png"));
+        std::istringstream world(read_file(dir / "scan.pgw"));
+        double a, d, b, e, x, y;
+        ASSERT_TRUE(world >> a >> d >> b >> e >> x >> y);
+        // As near as the programs' ratios hold the corners: a hundredth of a pixel.
+        const double mm = 25.4 / 300;  // a pixel on the paper
+        EXPECT_NEAR(a, 0.125 / 400 * mm, 1e-6 * a);
+        EXPECT_EQ(d, 0);
+        EXPECT_EQ(b, 0);
+        EXPECT_NEAR(e, -0.125 / 550 * mm, -1e-6 * e);
+        EXPECT_NEAR(x, -73.125 + a / 2, a / 100);
+        EXPECT_NEAR(y, 43.125 + e / 2, -e / 100);
+    }
+}
+
 // The set is checked whole before any file of it is written; the names go
 // out escaped, and a failed write of them is an error.
 TEST_F(Gis, WorldfileWritesNoneOfASetItCannotWriteWholeAndTellsWhatItWrote) {

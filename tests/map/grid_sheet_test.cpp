@@ -297,6 +297,59 @@ TEST_F(GridSheet, AScanOfAGridSheetLiesOnItsGridByGdal) {
     }
 }
 
+// A scan placed on the globe by GDAL, whatever order of axes its system's
+// authority gives: each neat-line corner's grid values, taken to longitude
+// and latitude by GDAL alone, come back as the scan's corner pixels. The
+// first three systems are northing first, the others easting first.
+TEST_F(GridSheet, GdalPlacesAGridSheetsScanOnTheGlobeInEitherAxisOrder) {
+    struct system_case {
+        const char* crs;
+        const char* geographic;  // its base system, for the corners' longitudes and latitudes
+        double west, east, south, north, width, height, scale;
+    };
+    const system_case cases[] = {
+        // New Zealand's Topo50 BQ31, a little short of its 480 mm.
+        {"EPSG:2193", "EPSG:4167", 1740000, 1764000, 5424000, 5460000, 479.0, 717.8, 50000},
+        {"EPSG:3006", "EPSG:4619", 670000, 680000, 6570000, 6580000, 200, 200, 50000},
+        {"EPSG:31467", "EPSG:4314", 3560000, 3570000, 5930000, 5940000, 400, 400, 25000},
+        {"EPSG:2056", "EPSG:4150", 2600000, 2610000, 1200000, 1210000, 400, 400, 25000},
+        {"EPSG:27700", "EPSG:4277", 500000, 540000, 160000, 200000, 800, 800, 50000},
+        {"EPSG:2154", "EPSG:4171", 650000, 660000, 6860000, 6870000, 400, 400, 25000},
+    };
+    const int w = 200, h = 300;
+    outcome made = mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize", std::to_string(w),
+                                        std::to_string(h), "scan.png"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const system_case& c : cases) {
+        SCOPED_TRACE(c.crs);
+        char sheet[400];
+        std::snprintf(sheet, sizeof sheet,
+                      "description = \"Test\"\ncrs = \"%s\"\nwest = %.0f\neast = %.0f\nsouth = %.0f\nnorth = %.0f\n"
+                      "width = %g\nheight = %g\nscale = %.0f\n",
+                      c.crs, c.west, c.east, c.south, c.north, c.width, c.height, c.scale);
+        write_file(dir / "grid.sheet", sheet);
+        outcome r = gm({"worldfile", "grid.sheet", "--image", "scan.png", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // NW, NE, SW, SE: easting and northing in, longitude and latitude out.
+        char corners[200];
+        std::snprintf(corners, sizeof corners, "%.0f %.0f\n%.0f %.0f\n%.0f %.0f\n%.0f %.0f\n", c.west, c.north, c.east,
+                      c.north, c.west, c.south, c.east, c.south);
+        outcome geo =
+            mapt::run(dir.path, {"/usr/bin/gdaltransform", "-output_xy", "-s_srs", c.crs, "-t_srs", c.geographic}, corners);
+        ASSERT_EQ(geo.status, 0) << geo.err;
+        outcome px = mapt::run(dir.path, {"/usr/bin/gdaltransform", "-output_xy", "-i", "-t_srs", c.geographic, "scan.png"},
+                               geo.out);
+        ASSERT_EQ(px.status, 0) << px.err;
+        std::istringstream in(px.out);
+        for (auto [col, row] : {std::pair{0, 0}, std::pair{w, 0}, std::pair{0, h}, std::pair{w, h}}) {
+            double x = NAN, y = NAN;
+            ASSERT_TRUE(in >> x >> y) << px.out;
+            EXPECT_NEAR(x, col, 1e-6) << px.out;
+            EXPECT_NEAR(y, row, 1e-6) << px.out;
+        }
+    }
+}
+
 // A record's points placed again by a grid sheet beside the map: as locate
 // places the same readings on that sheet, off its map by its straight neat
 // lines rather than by the box of meridians and parallels that holds it.

@@ -315,6 +315,59 @@ TEST_F(SheetCommands, AScanOfAProjectedSheetLiesInItsProjectionByGdal) {
     }
 }
 
+// --datum map is the map's own system: on a sheet, the one its datum names,
+// written as without --datum; on a record, none, as its datum is not known.
+TEST_F(SheetCommands, WorldfileWithDatumMapWritesTheSheetsOwnSystem) {
+    struct sheet_case {
+        std::string file;
+        const char* system;  // as gdalinfo names it
+    };
+    write_file(dir / "demo.sheet", demo_sheet("linear", "NAD27"));
+    const sheet_case cases[] = {{"demo.sheet", "GEOGCRS[\"NAD27\""},
+                                {std::string(EXAMPLES) + "/mill-pond.sheet", "PROJCRS[\"Mill pond quadrangle\""},
+                                {std::string(EXAMPLES) + "/thames-50k.sheet", "PROJCRS[\"OSGB36 / British National Grid\""}};
+    const int w = 400, h = 550;
+    outcome made = mapt::run(dir.path, {"/usr/bin/gdal_create", "-q", "-of", "PNG", "-outsize", std::to_string(w),
+                                        std::to_string(h), "scan.png"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> set = {"scan.pgw", "scan.prj", "scan.png.aux.xml"};
+    for (const sheet_case& c : cases) {
+        SCOPED_TRACE(c.file);
+        outcome r = gm({"worldfile", c.file, "--image", "scan.png", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> without;
+        for (const std::string& f : set) without.push_back(read_file(dir / f));
+        r = gm({"worldfile", c.file, "--image", "scan.png", "--datum", "map", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "scan.pgw\nscan.prj\nscan.png.aux.xml\n");
+        EXPECT_EQ(r.err, "");
+        for (std::size_t i = 0; i < set.size(); ++i) EXPECT_EQ(read_file(dir / set[i]), without[i]) << set[i];
+        outcome info = mapt::run(dir.path, {"/usr/bin/gdalinfo", "scan.png"});
+        EXPECT_NE(info.out.find("Coordinate System is:\n" + std::string(c.system)), std::string::npos) << info.out;
+    }
+    // The linear sheet's corners, placed by GDAL from NAD27.
+    ASSERT_EQ(gm({"worldfile", "demo.sheet", "--image", "scan.png", "--datum", "map", "--force"}).status, 0);
+    outcome g = mapt::run(dir.path, {"/usr/bin/gdaltransform", "-output_xy", "-i", "-t_srs", "EPSG:4267", "scan.png"},
+                          "-73.125 43.125\n-73 43\n");
+    ASSERT_EQ(g.status, 0) << g.err;
+    std::istringstream in(g.out);
+    double x0, y0, x1, y1;
+    ASSERT_TRUE(in >> x0 >> y0 >> x1 >> y1) << g.out;
+    EXPECT_NEAR(x0, 0, 1e-4);
+    EXPECT_NEAR(y0, 0, 1e-4);
+    EXPECT_NEAR(x1, w, 1e-4);
+    EXPECT_NEAR(y1, h, 1e-4);
+
+    // A record's datum is its sheet's, and demo-map has none.
+    outcome r = gm({"worldfile", "demo-map", "--image", "other.png", "--pixels", "400", "550", "--datum", "map"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "other.pgw\n");
+    EXPECT_EQ(r.err, "gridpin-map: demo-map: the map's datum is not known, so no coordinate system is written: give "
+                     "the datum it is drawn on with --datum (NAD27, NAD83, WGS84 or EPSG:code), or with datum in its "
+                     "sheet\n");
+    EXPECT_FALSE(mapt::exists(dir / "other.prj"));
+}
+
 TEST_F(SheetCommands, APointTheProjectionCannotPlaceStopsTheRunAtItsLine) {
     write_file(dir / "u.sheet", demo_sheet("+proj=utm +zone=18", ""));
     outcome r = gm({"locate", "u.sheet"}, "a,100,100\nb,2000000000,2000000000\nc,1,1\n");
