@@ -96,7 +96,7 @@ state output() {
     con::printf("%d degrees %d minutes %d seconds North.", point.NDX, point.NMX, point.NSX);
     at(5, 12, "Output coordinates? \"P\" to printer");
     at(5, 13, "\"F\" to file, any key to continue.");
-    ch = static_cast<char>(con::toupper(con::getch()));
+    ch = static_cast<char>(con::toupper(con::getch_whole()));
     if (ch == 'P') {
         print_result();
         return state::output;
@@ -110,7 +110,7 @@ state choice2() {
     at(5, 17, "\"S\" for same map. \"N\" for new map.");
     at(5, 18, "\"C\" to view coordinate file.");
     at(5, 19, "\"X\" to exit.");
-    switch (con::toupper(con::getch())) {
+    switch (con::toupper(con::getch_whole())) {
         case 'S': return state::coord;
         case 'N': return state::choice;
         case 'C': return state::printfile;

@@ -26,6 +26,10 @@ void flush();
 // --- keyboard and standard input ----------------------------------------------
 int getch();
 int getche();
+// A key that chooses, read as getch reads it, where a function or cursor key
+// is one key: its 0 is returned and its scan code taken with it, as is a
+// scan code still owed to an earlier read.
+int getch_whole();
 int toupper(int c);
 
 // A new line is typed at the cursor into a field of size - 1 characters, or

@@ -342,9 +342,7 @@ void set_program_name(const char* name) { program = name; }
 [[noreturn]] void end_of_output() {
     // A terminal that hangs up takes both sides at once: whichever the
     // program meets first, it is the end of input, as the hang-up says.
-    pollfd p = {STDIN_FILENO, POLLIN, 0};
-    bool hung_up = poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
-    ended(hung_up ? "input" : "output");
+    ended(term::hung_up() ? "input" : "output");
 }
 
 void on_end_of_input(void (*fn)()) { end_hook = fn; }
@@ -362,6 +360,14 @@ void reset_input() {
 int getch() {
     bool scan;
     return read_key(&scan);
+}
+
+int getch_whole() {
+    pending_scan = -1;
+    bool scan;
+    int c = read_key(&scan);
+    pending_scan = -1;
+    return c;
 }
 
 int getche() {

@@ -56,10 +56,12 @@ void blocking_input() {
 void apply(const termios& t) { tcsetattr(STDIN_FILENO, TCSANOW, &t); }
 
 // The terminal itself has gone (its window closed, the line dropped), as
-// against a hang-up signal sent by someone while it is still there.
+// against a hang-up signal sent by someone while it is still there. A pipe
+// whose writer has finished shows the same hang-up, but that is only the
+// end of a script, not a terminal gone.
 bool terminal_gone() {
     pollfd p = {STDIN_FILENO, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
+    return tty && poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
 }
 
 void user_file_flags() {
@@ -168,6 +170,8 @@ void init(const char* name) {
 }
 
 bool is_tty() { return tty; }
+
+bool hung_up() { return terminal_gone(); }
 
 void note_cursor_hidden(bool hidden) {
     cursor_hidden = hidden;

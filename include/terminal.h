@@ -11,6 +11,8 @@ namespace term {
 // editing, signal keys still signals.
 void init(const char* program_name);
 bool is_tty();
+// Whether standard input is a terminal that has hung up.
+bool hung_up();
 
 // Whether the program has the cursor hidden from now on. While it runs the
 // cursor is the program's; whatever way it ends, the user gets it back shown.

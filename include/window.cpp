@@ -61,8 +61,7 @@ void make_room(const char* program_name) {
         }
         pollfd p = {STDIN_FILENO, POLLIN, 0};
         if (ppoll(&p, 1, nullptr, &waiting) > 0) {
-            // The key read takes the key whole; an extended key's scan code too.
-            if (con::getch() == 0) con::getch();
+            con::getch_whole();
             break;
         }
     }

@@ -16,6 +16,7 @@
 #include "mapfile.h"
 #include "sheet_mapping.h"
 #include "maprecord.h"
+#include "position_text.h"
 #include "positions.h"
 #include "text.h"
 #include "wholenumber.h"
@@ -212,12 +213,16 @@ private:
 // The whole distance the programs' grid took to a result's total, found by
 // their own arithmetic: the middle one where several give the same second
 // (a grid finer than a second a millimetre), the nearest when none does.
-double whole_distance(std::int64_t total, float ratio, float boundary, bool along_east) {
+// given, when asked: whether some whole distance gives the total, so that
+// the record holds the reading, or one within half a unit of it where
+// several give its second.
+double whole_distance(std::int64_t total, float ratio, float boundary, bool along_east, bool* given = nullptr) {
+    if (given) *given = false;
     const double estimate = (static_cast<double>(total) - boundary) / ratio;
     if (!std::isfinite(estimate) || std::fabs(estimate) > 1e6) return estimate;
     const grid g = along_east ? grid_of(ratio, 1, boundary, 0) : grid_of(1, ratio, 0, boundary);
     double first = 0, last = 0;
-    bool any = false;
+    int found = 0;
     for (auto n = static_cast<std::int64_t>(std::floor(estimate)) - 3; n <= std::floor(estimate) + 4; ++n) {
         location p;
         p.HOMW = along_east ? static_cast<std::int32_t>(n) : 0;
@@ -228,26 +233,38 @@ double whole_distance(std::int64_t total, float ratio, float boundary, bool alon
             return estimate;
         }
         if ((along_east ? p.HOMW : p.HOMH) != total) continue;
-        if (!any) first = static_cast<double>(n);
-        last = static_cast<double>(n), any = true;
+        if (!found) first = static_cast<double>(n);
+        last = static_cast<double>(n), ++found;
     }
-    return any ? (first + last) / 2 : estimate;
+    if (given) *given = found > 0;
+    return found ? (first + last) / 2 : estimate;
 }
 
 // A record's point placed again by its projected sheet: the ruler's readings
 // the programs took, put through the sheet's mapping. False where PROJ
 // cannot project them.
-bool place_by_sheet(const record_maps::map_info& k, point_row& p, double& lon, double& lat) {
+bool place_by_sheet(const record_maps::map_info& k, const point_row& p, double& lon, double& lat) {
     const mapdata& m = k.record;
     readings_mm r{whole_distance(p.north_total, m.RATLT, m.SLATT, false),
                   whole_distance(p.west_total, m.RATLO, m.ELONT, true)};
     lonlat q;
     if (!position(*k.mapping, r, q) || !std::isfinite(q.lon) || !std::isfinite(q.lat)) return false;
     lon = q.lon, lat = q.lat;
-    p.west_total = static_cast<std::int64_t>(std::trunc(-q.lon * 3600));
-    p.north_total = static_cast<std::int64_t>(std::trunc(q.lat * 3600));
-    p.west_d = p.west_total / 3600, p.west_m = p.west_total % 3600 / 60, p.west_s = p.west_total % 60;
-    p.north_d = p.north_total / 3600, p.north_m = p.north_total % 3600 / 60, p.north_s = p.north_total % 60;
+    return true;
+}
+
+// The position before the programs truncated it, in arc-seconds West and
+// North, where the record's map gives the readings behind its second: found
+// as locate finds it, from the whole distances. False where no distance on
+// the map gives the record's seconds, which are then all it holds.
+bool place_by_record(const mapdata& m, const point_row& p, double& west, double& north) {
+    bool east_given, south_given;
+    const double east = whole_distance(p.west_total, m.RATLO, m.ELONT, true, &east_given);
+    const double south = whole_distance(p.north_total, m.RATLT, m.SLATT, false, &south_given);
+    if (!east_given || !south_given) return false;
+    const double w = east * m.RATLO + m.ELONT, n = south * m.RATLT + m.SLATT;
+    if (!std::isfinite(w) || !std::isfinite(n)) return false;
+    west = w, north = n;
     return true;
 }
 
@@ -355,7 +372,7 @@ int run_export(const export_options& o, outbuf& out) {
             gm.operation = k.has_sheet ? operation_for(gm.datum, k.beside.datum, k.beside.operation) : std::string();
             gm.moved = !datum.empty();
             if (k.has_sheet)
-                gm.has_area = true, gm.area = area;
+                gm.has_area = true, gm.area = area, gm.printed = printed_grid_of(k.beside);
             else if (k.b && o.position.grid.kind == grid_kind::utm_map)
                 try {
                     gm.area = map_area(k.record, map_name);
@@ -365,8 +382,11 @@ int run_export(const export_options& o, outbuf& out) {
                 }
             writer.use_grid_map(gm, map_name);
         }
-        double lon = -static_cast<double>(p.west_total) / 3600, lat = static_cast<double>(p.north_total) / 3600;
+        // The position before truncation, arc-seconds West and North: the
+        // record's second where it holds no more.
+        double west = static_cast<double>(p.west_total), north = static_cast<double>(p.north_total);
         if (k.mapping) {
+            double lon, lat;
             if (!place_by_sheet(k, p, lon, lat))
                 bad(start, "PROJ cannot place the point on its sheet \"" + for_message(map_name) + ".sheet\"");
             const sheet& sh = k.beside;
@@ -378,14 +398,24 @@ int run_export(const export_options& o, outbuf& out) {
                 warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
                 if (o.strict) bad(start, warning);
             }
-        } else if (k.b && (p.west_total < k.b->east || p.west_total > k.b->west || p.north_total < k.b->south ||
-                           p.north_total > k.b->north)) {
-            warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
-            if (o.strict) bad(start, warning);
+            // Its sheet places it again: that is its result, in the record's
+            // West figures (the writer brings its decimals into range).
+            const position_totals t = totals_of(lon, lat);
+            p.west_total = t.west, p.north_total = t.north;
+            p.west_d = p.west_total / 3600, p.west_m = p.west_total % 3600 / 60, p.west_s = p.west_total % 60;
+            p.north_d = p.north_total / 3600, p.north_m = p.north_total % 3600 / 60, p.north_s = p.north_total % 60;
+            west = -lon * 3600, north = lat * 3600;
+        } else if (k.b) {
+            if (p.west_total < k.b->east || p.west_total > k.b->west || p.north_total < k.b->south ||
+                p.north_total > k.b->north) {
+                warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+                if (o.strict) bad(start, warning);
+            }
+            // The record's own second stays its result; a move or --exact
+            // starts where the map's readings put it, as locate's does.
+            place_by_record(k.record, p, west, north);
         }
-        // The record holds only the second: that is its position, unless its
-        // sheet placed it again.
-        writer.row(p, -lon * 3600, lat * 3600, start, warning);
+        writer.row(p, west, north, start, warning);
     }
     writer.end();
     return status_ok;

@@ -13,12 +13,14 @@
 #include <string_view>
 #include <tuple>
 
+#include "angle.h"
 #include "commands.h"
 #include "csv.h"
 #include "failure.h"
 #include "inputfile.h"
 #include "mapfile.h"
 #include "sheet_mapping.h"
+#include "position_text.h"
 #include "positions.h"
 #include "maprecord.h"
 #include "text.h"
@@ -107,14 +109,18 @@ bool beyond(const distance& d, float size) {
     locate_decimal_totals(p, east.units, south.units, south.scale, g);
 }
 
+readings_mm readings_of(const distance& south, const distance& east) {
+    return {static_cast<double>(south.units) / static_cast<double>(south.scale),
+            static_cast<double>(east.units) / static_cast<double>(east.scale)};
+}
+
 // A point on a projected sheet: its position through the prepared mapping,
 // off the map when it lies beyond the sheet's boundaries. The row's totals
 // are the arc-seconds truncated toward zero, as the programs truncate theirs.
 template <class Bad>
 void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const distance& south,
                      const distance& east, bool strict, point_row& row, std::string& warning, Bad& bad) {
-    readings_mm rd{static_cast<double>(south.units) / static_cast<double>(south.scale),
-                   static_cast<double>(east.units) / static_cast<double>(east.scale)};
+    const readings_mm rd = readings_of(south, east);
     lonlat q;
     if (!position(mp, rd, q) || !std::isfinite(q.lon) || !std::isfinite(q.lat))
         bad(r.line, "PROJ cannot find the point at " + distance_text(south) + " from the South margin, " +
@@ -133,11 +139,15 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
                   distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
         if (strict) bad(r.line, warning);
     }
+    // Checked against the sheet's own boundaries above; written in the
+    // range every reader takes.
+    q.lon = longitude_in_range(q.lon);
     row.name = r.field[0];
     row.plain_name = r.plain_first;
     row.from_totals = false;
-    row.west_total = static_cast<std::int64_t>(std::trunc(-q.lon * 3600));
-    row.north_total = static_cast<std::int64_t>(std::trunc(q.lat * 3600));
+    const position_totals t = totals_of(q.lon, q.lat);
+    row.west_total = t.west;
+    row.north_total = t.north;
     for (auto [total, d, m, sec] : {std::tuple{row.west_total, &row.west_d, &row.west_m, &row.west_s},
                                     std::tuple{row.north_total, &row.north_d, &row.north_m, &row.north_s}})
         *d = total / 3600, *m = total % 3600 / 60, *sec = total % 60;
@@ -187,6 +197,7 @@ int run_locate(const locate_options& o, outbuf& out) {
         // for the references alone is chosen for the map's area.
         if (po.grid.kind == grid_kind::utm_map || !gm.datum.empty())
             gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        if (lm.is_sheet) gm.printed = printed_grid_of(sh);
         writer.use_grid_map(gm, o.map);
     }
     writer.begin();
@@ -244,7 +255,12 @@ int run_locate(const locate_options& o, outbuf& out) {
         if (mapping) {
             if (whole) south = {p.HOMH, 1}, east = {p.HOMW, 1};
             locate_on_sheet(*mapping, r, south, east, o.strict, row, warning, bad);
-            writer.row(row, -row.longitude * 3600, row.latitude * 3600, r.line, warning);
+            // A sheet cut along grid lines gives its grid values exactly,
+            // for the reference.
+            const bool on_grid_lines = sh.cut_along_grid() && po.grid.kind != grid_kind::none;
+            grid_values_read on_grid;
+            if (on_grid_lines) grid_values(sh, readings_of(south, east), on_grid.easting, on_grid.northing);
+            writer.row(row, -row.longitude * 3600, row.latitude * 3600, r.line, warning, on_grid_lines ? &on_grid : nullptr);
             continue;
         }
         if (whole ? p.HOMH < 0 || p.HOMH > height || p.HOMW < 0 || p.HOMW > width

@@ -61,7 +61,8 @@ void add_grid(CLI::App* cmd, grid_choice& grid, const std::string& what) {
     cmd->add_option_function<std::string>(
            "--grid", [&grid](const std::string& text) { read_grid_choice(text, grid); },
            "Each point's grid reference as well, " + what +
-               ": utm, utm:map (UTM on the map's own datum, in the zone of its centre), mgrs[:N], usng[:N] or osgb[:N] "
+               ": utm, utm:map (UTM on the map's own datum, in the zone a UTM sheet is drawn in, else of the map's centre), "
+               "mgrs[:N], usng[:N] or osgb[:N] "
                "(British National Grid), N digits per axis from 0 to 5")
         ->type_name("GRID")
         ->check(CLI::Validator(
@@ -301,7 +302,9 @@ int main(int argc, char** argv) {
         "A sheet's datum moves every output to WGS 84 as --datum does; --datum map keeps the map's own.\n"
         "GeoJSON, GPX and KML on a map whose datum is not known get one warning; CSV none, unless --grid.\n"
         "--grid adds each point's grid reference, of its exact position on WGS 84 (utm:map: on the map's own\n"
-        "datum, in the zone of its centre): a last CSV column grid, a GeoJSON property, the GPX <cmt>.\n\n"
+        "datum, in the zone a UTM sheet is drawn in, else of the map's centre): a last CSV column grid, a GeoJSON\n"
+        "property, the GPX <cmt>. On a sheet cut along the grid asked for, the reference is of the grid values\n"
+        "the readings give, exactly: a point on a grid line is in the square it begins.\n\n"
         "Example: printf 'Mill,300,200\\n' | gridpin-map locate mill-pond.sheet --grid usng");
     add_grid(locate, lo.position.grid, "of its position on WGS 84");
     locate->add_flag("--exact", lo.position.exact,

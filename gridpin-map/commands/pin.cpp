@@ -111,6 +111,11 @@ public:
     pin_writer(outbuf& out, const mapdata& m, const sheet_mapping* mapping, int decimals, datum_transform* t,
                grid_column* grid, bool interactive, const std::string& input)
         : out_(out), m_(m), mapping_(mapping), decimals_(decimals), input_(input), grid_(grid) {
+        middle_ = mapping ? (mapping->of.west + mapping->of.east) / 2
+                          : -(static_cast<double>(m.ELONT) + static_cast<double>(m.WLONT)) / 7200;
+        width_degrees_ = mapping ? mapping->of.east - mapping->of.west
+                                 : (static_cast<double>(m.WLONT) - static_cast<double>(m.ELONT)) / 3600;
+        if (!std::isfinite(middle_)) middle_ = 0;
         // The edges as they show, so that on_map agrees with the figures.
         width_units_ = shown_units(static_cast<double>(m.CMW), decimals_);
         height_units_ = shown_units(static_cast<double>(m.CMH), decimals_);
@@ -187,6 +192,10 @@ private:
                               "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                                   " reference for the point: " + grid_why_);
         }
+        // The same meridian as the map's boundaries count it: a point on the
+        // far side of the globe lies a half turn from the map, not beyond
+        // its West boundary by a whole turn less.
+        longitude = middle_ + std::remainder(longitude - middle_, 360.0);
         // The inverse of the programs' grid: West longitude and North latitude
         // in arc-seconds are the boundary plus the distance times the ratio.
         double east = (-longitude * 3600 - m_.ELONT) / m_.RATLO;
@@ -212,7 +221,7 @@ private:
                           "line " + std::to_string(line) + ": the distance from the " + (is_south ? "South" : "East") +
                               " margin, " + v + ", is too large to write; gridpin-map show checks the map");
         }
-        bool on = on_map(south, east) && within_north_west(longitude, latitude);
+        bool on = on_map(south, east) && within_boundaries(longitude, latitude);
         if (!on) hint_other_hemisphere(name, longitude, latitude, line);
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         q += on ? 6 : 7;
@@ -239,6 +248,7 @@ private:
     // Whether another point is on the map, for the hint alone: a sheet's by
     // its boundaries, a record's by its grid.
     bool would_be_on(double lon, double lat) const {
+        lon = middle_ + std::remainder(lon - middle_, 360.0);
         if (!mapping_) return on_map((lat * 3600 - m_.SLATT) / m_.RATLT, (-lon * 3600 - m_.ELONT) / m_.RATLO);
         const sheet& s = mapping_->of;
         if (s.cut_along_grid()) {
@@ -247,11 +257,15 @@ private:
         }
         return lon >= s.west && lon <= s.east && lat >= s.south && lat <= s.north;
     }
-    bool within_north_west(double longitude, double latitude) const {
+    // The readings hold far from a sheet too, where the projection folds the
+    // globe back onto the paper: a point on the sheet is within all four
+    // boundaries as well, to a hundredth of a millimetre.
+    bool within_boundaries(double longitude, double latitude) const {
         if (!mapping_ || mapping_->of.cut_along_grid()) return true;
         const sheet& s = mapping_->of;
-        return longitude >= s.west - 0.01 * (s.east - s.west) / s.width &&
-               latitude <= s.north + 0.01 * (s.north - s.south) / s.height;
+        const double lon_slack = 0.01 * (s.east - s.west) / s.width, lat_slack = 0.01 * (s.north - s.south) / s.height;
+        return longitude >= s.west - lon_slack && longitude <= s.east + lon_slack && latitude >= s.south - lat_slack &&
+               latitude <= s.north + lat_slack;
     }
     // A longitude or latitude written without its sign or letter lands a
     // point thousands of kilometres away: when the other hemisphere would
@@ -260,6 +274,9 @@ private:
         for (int flip = 1; flip <= 3; ++flip) {
             double lon = flip & 1 ? -longitude : longitude, lat = flip & 2 ? -latitude : latitude;
             if ((lon == longitude && lat == latitude) || !would_be_on(lon, lat)) continue;
+            // Beside the 180th meridian the other sign is a neighbouring
+            // meridian, within the map's width: no slip of a sign is told.
+            if ((flip & 1) && std::fabs(std::remainder(lon - longitude, 360.0)) <= width_degrees_) continue;
             std::string which;
             if (flip & 1) which = std::string("its longitude ") + (lon < 0 ? "West, not East" : "East, not West");
             if (flip & 2)
@@ -278,6 +295,8 @@ private:
     int decimals_;
     const std::string& input_;
     double width_units_, height_units_;
+    double middle_;         // the map's middle meridian, degrees East
+    double width_degrees_;  // of longitude, West boundary to East
     grid_column* grid_;
     std::string grid_text_, grid_why_;
     std::unique_ptr<moved_batches<held>> batches_;
@@ -333,6 +352,7 @@ int run_pin(const pin_options& o, outbuf& out) {
         gm.moved = t != nullptr;
         if (o.grid.kind == grid_kind::utm_map || !gm.datum.empty())
             gm.has_area = true, gm.area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
+        if (lm.is_sheet) gm.printed = printed_grid_of(sh);
         grid->use_map(gm, o.map);
         if (grid_datum_assumed(o.grid, gm.datum))
             warn_pin_grid_datum(o.datum == "map", o.map);

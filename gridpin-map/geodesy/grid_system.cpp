@@ -3,11 +3,16 @@
 #include <proj.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
+#include "projection.h"
 #include "proj_handles.h"
 #include "text.h"
 
@@ -195,15 +200,128 @@ readings_mm grid_readings(const sheet& s, double easting, double northing) {
     return {(northing - b.south) / (b.north - b.south) * s.height, (b.east - easting) / (b.east - b.west) * s.width};
 }
 
+namespace {
+
+__extension__ using wide = __int128;
+
+// A number as the decimal it was written as: the shortest digits that read
+// back as the same double, digits * 10^exponent.
+struct decimal {
+    wide digits = 0;
+    int exponent = 0;
+};
+
+bool as_decimal(double v, decimal& d) {
+    // Most are whole or have a few decimals: the fewest that give v back.
+    constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k < 7; ++k) {
+        const double scaled = v * powers[k], whole = std::nearbyint(scaled);
+        if (!(std::fabs(whole) < 9007199254740992.0)) break;  // 2^53: beyond, no decimal of v is whole
+        if (whole / powers[k] == v) {
+            d = {static_cast<wide>(static_cast<std::int64_t>(whole)), -k};
+            return true;
+        }
+    }
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    if (ec != std::errc() || !std::isfinite(v)) return false;
+    const char* c = buf;
+    bool negative = *c == '-';
+    if (negative) ++c;
+    d = {};
+    int fraction = 0;
+    bool point = false;
+    for (; c < end && *c != 'e'; ++c) {
+        if (*c == '.') {
+            point = true;
+            continue;
+        }
+        d.digits = d.digits * 10 + (*c - '0');
+        fraction += point;
+    }
+    // "e+05" or "e-02": from_chars takes no plus sign.
+    if (c == end || ++c == end) return false;
+    if (*c == '+') ++c;
+    int exponent = 0;
+    if (std::from_chars(c, end, exponent).ptr != end) return false;
+    d.exponent = exponent - fraction;
+    if (negative) d.digits = -d.digits;
+    return true;
+}
+
+bool times_ten_to(wide& v, int power) {
+    for (; power > 0; --power)
+        if (__builtin_mul_overflow(v, 10, &v)) return false;
+    return true;
+}
+
+// from + r * (to - from) / size, exactly, rounded once; false when the
+// decimals are too long for 128 bits.
+bool exact_along(double from, double to, double r, double size, double& value) {
+    decimal f, t, rd, sz;
+    if (!as_decimal(from, f) || !as_decimal(to, t) || !as_decimal(r, rd) || !as_decimal(size, sz) || sz.digits == 0)
+        return false;
+    // The boundaries on one exponent k: from = F 10^k, to = T 10^k.
+    int k = std::min(f.exponent, t.exponent);
+    wide F = f.digits, T = t.digits;
+    if (!times_ten_to(F, f.exponent - k) || !times_ten_to(T, t.exponent - k)) return false;
+    // value = 10^k (F + R (T - F) 10^(er - es) / S) = 10^k num / den.
+    wide span, part, num = F, den = sz.digits;
+    if (__builtin_sub_overflow(T, F, &span) || __builtin_mul_overflow(rd.digits, span, &part)) return false;
+    int shift = rd.exponent - sz.exponent;
+    if (!(shift >= 0 ? times_ten_to(part, shift) : times_ten_to(num, -shift) && times_ten_to(den, -shift)))
+        return false;
+    if (__builtin_mul_overflow(num, sz.digits, &num) || __builtin_add_overflow(num, part, &num)) return false;
+    if (!(k >= 0 ? times_ten_to(num, k) : times_ten_to(den, -k))) return false;
+    if (den < 0) num = -num, den = -den;
+    const wide whole = num / den, rest = num - whole * den;
+    value = static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(den);
+    return true;
+}
+
+}  // namespace
+
 void grid_values(const sheet& s, readings_mm r, double& easting, double& northing) {
     const grid_box& b = s.grid;
-    easting = b.east - r.east * (b.east - b.west) / s.width;
-    northing = b.south + r.south * (b.north - b.south) / s.height;
+    if (!exact_along(b.east, b.west, r.east, s.width, easting)) easting = b.east - r.east * (b.east - b.west) / s.width;
+    if (!exact_along(b.south, b.north, r.south, s.height, northing))
+        northing = b.south + r.south * (b.north - b.south) / s.height;
 }
 
 bool within_neat_lines(const sheet& s, readings_mm r) {
     return r.south >= -neat_line_slack_mm && r.east >= -neat_line_slack_mm &&
            r.south <= s.height + neat_line_slack_mm && r.east <= s.width + neat_line_slack_mm;
+}
+
+printed_grid printed_grid_of(const sheet& s) {
+    printed_grid g;
+    std::string def;
+    if (s.cut_along_grid()) {
+        grid_system system = grid_system_of(s.crs);
+        g.cut = true;
+        g.british = system.code == "EPSG:27700";
+        g.on_wgs84 = system.geographic == "EPSG:4326";
+        if (system.metres_per_unit != 1) return g;  // UTM's are metres
+        def = system.definition;
+    } else if (s.projection != "linear") {
+        def = projection_definition(s);
+    }
+    // "+proj=utm +zone=30 +south ...", as PROJ writes a UTM system and as a
+    // sheet's projection is defined.
+    bool utm = false;
+    int zone = 0;
+    for (std::size_t at = 0; at < def.size();) {
+        std::size_t end = def.find(' ', at);
+        if (end == std::string::npos) end = def.size();
+        std::string_view word = std::string_view(def).substr(at, end - at);
+        if (word == "+proj=utm") utm = true;
+        if (word == "+south") g.north = false;
+        if (word.starts_with("+zone=")) zone = std::atoi(std::string(word.substr(6)).c_str());
+        if (word.starts_with("+units=") && word != "+units=m") return g;
+        at = end + 1;
+    }
+    if (utm && zone >= 1 && zone <= 60) g.utm_zone = zone;
+    return g;
 }
 
 }  // namespace gpmap

@@ -52,9 +52,26 @@ private:
 void settle_grid_sheet(sheet& s);
 
 // Between grid values and the ruler's readings: E = east - r.east * (east -
-// west) / width, N = south + r.south * (north - south) / height.
+// west) / width, N = south + r.south * (north - south) / height. The grid
+// values are worked out exactly from the decimals that the readings, the
+// boundaries and the sizes were written as, and rounded once: a value on a
+// grid line is on it, never a few picometres to one side.
 readings_mm grid_readings(const sheet& s, double easting, double northing);
 void grid_values(const sheet& s, readings_mm r, double& easting, double& northing);
+
+// The grid a sheet prints, where a grid reference can be written in it:
+// the UTM zone and hemisphere it is drawn in (its projection's, or the
+// system's it is cut along), or the British National Grid.
+struct printed_grid {
+    int utm_zone = 0;  // 0: not drawn in UTM
+    bool north = true;
+    bool on_wgs84 = false;  // a UTM grid whose datum is WGS 84: the one --grid utm and mgrs write
+    bool british = false;   // cut along the British National Grid
+    bool cut = false;       // cut along this grid: its readings give grid values exactly
+    bool operator==(const printed_grid&) const = default;
+};
+// Throws sheet_error for a projection or system PROJ does not know.
+printed_grid printed_grid_of(const sheet& s);
 
 // A hundredth of a millimetre: a point on a neat line is on the map whatever
 // the last bits of its arithmetic.

@@ -68,9 +68,12 @@ void grid_column::use_map(const grid_map& m, const std::string& map_file) {
         to_wgs84_ = std::make_unique<datum_transform>(d, datum_transform::direction::to_wgs84,
                                                       m.has_area ? &m.area : nullptr);
     }
-    if (g_.kind == grid_kind::utm_map && m.has_area) {
-        // The one zone of the sheet's centre, whose ticks the sheet prints,
-        // for every point of it, even one across the zone's edge.
+    // One zone for every point of a sheet, even one across the zone's edge:
+    // the zone it is drawn in, whose grid it prints, or else the zone of its
+    // centre, whose ticks it prints.
+    if (g_.kind == grid_kind::utm_map && m.printed.utm_zone > 0) {
+        build_utm(m.printed.utm_zone, m.printed.north);
+    } else if (g_.kind == grid_kind::utm_map && m.has_area) {
         double lon = (m.area.west + m.area.east) / 2, lat = (m.area.south + m.area.north) / 2;
         build_utm(zone_of(lon, lat), lat >= 0);
     }
@@ -93,7 +96,16 @@ void grid_column::build_utm(int zone, bool north) {
 }
 
 bool grid_column::reference(double map_lon, double map_lat, double lon, double lat, std::string& out,
-                            std::string& why) {
+                            std::string& why, const grid_values_read* on_grid) {
+    const printed_grid& printed = map_.printed;
+    if (on_grid && printed.cut) {
+        if (g_.kind == grid_kind::osgb && printed.british)
+            return osgb_reference(on_grid->easting, on_grid->northing, g_.digits, out, why);
+        if (g_.kind == grid_kind::utm_map && printed.utm_zone > 0 && printed.utm_zone == zone_) {
+            utm_text(zone_, north_, on_grid->easting, on_grid->northing, out);
+            return true;
+        }
+    }
     if (to_wgs84_) {
         lon = map_lon, lat = map_lat;
         to_wgs84_->apply(&lon, &lat, 1);
@@ -101,6 +113,14 @@ bool grid_column::reference(double map_lon, double map_lat, double lon, double l
             why = "PROJ cannot move the point to WGS 84";
             return false;
         }
+    }
+    // A grid on WGS 84 is the one of utm, mgrs and usng, where the point's
+    // own zone is the sheet's.
+    if (on_grid && printed.cut && printed.utm_zone > 0 && printed.on_wgs84) {
+        grid_point p;
+        p.lon = lon, p.lat = lat, p.zone = printed.utm_zone, p.north = printed.north;
+        p.x = on_grid->easting, p.y = on_grid->northing;
+        if (reference_as_read(g_, p, out)) return true;
     }
     switch (g_.kind) {
         case grid_kind::utm_map: return utm_on_map(map_lon, map_lat, out, why);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datum.h"
+#include "grid_system.h"
 #include "gridref.h"
 
 namespace gpmap {
@@ -22,13 +23,20 @@ struct grid_map {
     // to WGS 84 for themselves.
     bool moved = true;
     bool has_area = false;
-    geo_area area{};  // its boundaries: utm:map's zone and hemisphere are those of their centre
+    geo_area area{};  // its boundaries: where it is drawn in no UTM zone, utm:map's is that of their centre
+    printed_grid printed;  // its sheet's own grid
 
     bool operator==(const grid_map& o) const {
         return datum == o.datum && operation == o.operation && moved == o.moved && has_area == o.has_area &&
                area.west == o.area.west && area.south == o.area.south && area.east == o.area.east &&
-               area.north == o.area.north;
+               area.north == o.area.north && printed == o.printed;
     }
+};
+
+// A point's easting and northing on the grid its sheet is cut along, as
+// its readings give them exactly.
+struct grid_values_read {
+    double easting = 0, northing = 0;
 };
 
 // Whether the references are taken as on WGS 84 when they may not be: on a
@@ -53,9 +61,12 @@ public:
 
     // The reference of a point, appended to out: map_lon and map_lat on the
     // map's own datum, lon and lat on WGS 84 (the same when the map's points
-    // are not moved), degrees from Greenwich. False, with why, where the
-    // grid has none.
-    bool reference(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why);
+    // are not moved), degrees from Greenwich. on_grid: its values on the
+    // grid its sheet is cut along, written as they are where that is the
+    // grid asked for, so that a point on a grid line is in the square it
+    // begins. False, with why, where the grid has none.
+    bool reference(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why,
+                   const grid_values_read* on_grid = nullptr);
 
 private:
     bool utm_on_map(double map_lon, double map_lat, std::string& out, std::string& why);

@@ -49,8 +49,8 @@ bool paper::to_neat_line(bool along_parallel, double fixed, double start, double
     auto at = [&](double t, double& cx, double& cy) {
         return along_parallel ? place(t, fixed, cx, cy) : place(fixed, t, cx, cy);
     };
-    double t = start;
-    for (int i = 0; i < 30; ++i) {
+    double t = start, last = INFINITY;
+    for (int i = 0; i < 40; ++i) {
         double x0, y0, xm, ym, xp, yp;
         if (!at(t, x0, y0) || !at(t - h, xm, ym) || !at(t + h, xp, yp)) return false;
         double tx = (xp - xm) / (2 * h), ty = (yp - ym) / (2 * h);
@@ -60,9 +60,14 @@ bool paper::to_neat_line(bool along_parallel, double fixed, double start, double
         double step = f / df;
         t -= step;
         if (!std::isfinite(t)) return false;
-        // A trillionth of a degree is well under a micrometre on any sheet;
-        // the last rounds allow for the rounding of the differences.
-        if (std::fabs(step) < (i < 20 ? 1e-12 : 1e-10)) {
+        // The distance is stationary at the foot: a foot a micrometre along
+        // the line moves it by the line's curvature times a square
+        // micrometre, far below a picometre. So the step's length on the
+        // paper decides, not its degrees: a picometre, or, once the steps
+        // stop shrinking, the rounding of the differences (near 1e-8 mm
+        // where the meridians converge at high latitudes).
+        double along = std::fabs(step) * std::hypot(tx, ty);
+        if (along < 1e-9 || (along < 1e-4 && along > last / 2)) {
             double cx, cy;
             if (!at(t, cx, cy) || !at(t - h, xm, ym) || !at(t + h, xp, yp)) return false;
             tx = xp - xm, ty = yp - ym;
@@ -70,6 +75,7 @@ bool paper::to_neat_line(bool along_parallel, double fixed, double start, double
             d = ((X - cx) * ty - (Y - cy) * tx) / std::hypot(tx, ty);
             return true;
         }
+        last = along;
     }
     return false;
 }
@@ -81,6 +87,11 @@ bool paper::readings(lonlat p, readings_mm& r) const {
            to_neat_line(false, sheet_.east, p.lat, X, Y, r.east);
 }
 
+double mm_per_ground_metre(const sheet& s) {
+    // A degree of latitude is 110.6 to 111.7 km on any datum's ellipsoid.
+    return std::fabs(s.height / ((s.north - s.south) * 111132));
+}
+
 lonlat linear_point(const sheet& s, readings_mm r) {
     return {s.east - r.east / s.width * (s.east - s.west), s.south + r.south / s.height * (s.north - s.south)};
 }
@@ -90,13 +101,24 @@ bool paper::position(readings_mm want, lonlat guess, lonlat& p) const {
     // far above the rounding of a reading.
     double hl = (sheet_.east - sheet_.west) * 1e-6, hp = (sheet_.north - sheet_.south) * 1e-6;
     p = guess;
+    lonlat best_p = p;
+    double best = INFINITY, last = INFINITY;
     for (int i = 0; i < 30; ++i) {
         readings_mm r, rl, rp;
         if (!readings(p, r) || !readings({p.lon + hl, p.lat}, rl) || !readings({p.lon, p.lat + hp}, rp)) return false;
-        double fs = r.south - want.south, fe = r.east - want.east;
-        // A nanometre: PROJ's own branches (the polyconic's at the equator)
-        // can leave a few picometres that no step removes.
-        if (std::hypot(fs, fe) < 1e-6) return true;
+        double fs = r.south - want.south, fe = r.east - want.east, e = std::hypot(fs, fe);
+        if (e < best) best = e, best_p = p;
+        // Done at ten picometres, or once the residual stops shrinking at
+        // the readings' own rounding: a few 1e-8 mm where the meridians
+        // converge. PROJ's own branches can leave more that no step
+        // removes: the polyconic holds y still within 1e-10 radians of the
+        // equator, a few tenths of a millimetre on the ground. A millimetre
+        // on the ground is the most such a stall is accepted at.
+        if (e < 1e-8 || (e > last / 2 && best < 1e-3 * mm_per_ground_metre(sheet_))) {
+            p = best_p;
+            return true;
+        }
+        last = e;
         double a = (rl.south - r.south) / hl, b = (rp.south - r.south) / hp;
         double c = (rl.east - r.east) / hl, d = (rp.east - r.east) / hp;
         double det = a * d - b * c;

@@ -16,6 +16,10 @@ struct lonlat {
     double lon = 0, lat = 0;  // signed degrees
 };
 
+// Paper millimetres to a metre on the ground, near enough for a tolerance:
+// the sheet's height over its span of latitude.
+double mm_per_ground_metre(const sheet& s);
+
 // The linear grid's point for two readings: the console programs' map, and
 // the first guess wherever nothing better is known.
 lonlat linear_point(const sheet& s, readings_mm r);

@@ -1,12 +1,33 @@
 #pragma once
 // A position as the result lines show it, in any hemisphere:
 // "151 degrees 12 minutes 3 seconds East.", "33 degrees 52 minutes 10 seconds South."
+// and the whole seconds behind those lines, for every position the
+// companion computes in floating point.
+#include <cstdint>
 #include <string>
 
 namespace gpmap {
 
-// Truncated to the whole second, as the console programs show West and
-// North. A point on the meridian or the equator is East or North.
+// How far below a whole second a computed position may fall and still read
+// as it: above what the paper's solve leaves (a nanometre on the paper, 1 mm
+// on the ground at 1:1,000,000) and what PROJ's moves and inverses round
+// off, and far below anything a ruler reads (3 mm on the ground). The
+// console programs' own arithmetic truncates as it always did.
+inline constexpr double second_allowance = 1e-4;
+
+// Whole arc-seconds of a number of degrees, toward zero as the programs
+// truncate theirs, with the allowance above; the sign is the degrees'.
+std::int64_t whole_seconds(double degrees);
+
+// A position's arc-second totals, West and North positive, its longitude
+// in (-180, 180] (longitude_in_range): its result lines read by them.
+struct position_totals {
+    std::int64_t west, north;
+};
+position_totals totals_of(double longitude, double latitude);
+
+// Truncated to the whole second as whole_seconds does. A point on the
+// meridian or the equator is East or North.
 std::string longitude_text(double degrees);
 std::string latitude_text(double degrees);
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "angle.h"
 #include "failure.h"
+#include "position_text.h"
 #include "text.h"
 
 namespace gpmap {
@@ -31,6 +33,7 @@ position_writer::position_writer(outbuf& out, format f, bool dated, const positi
     : writer_(out, f, dated, o.hemispheres, o.grid.kind != grid_kind::none),
       input_(input),
       exact_(o.exact),
+      hemispheres_(o.hemispheres),
       positioned_(o.exact || o.grid.kind != grid_kind::none),
       interactive_(interactive) {
     if (o.grid.kind != grid_kind::none) grid_ = std::make_unique<grid_column>(o.grid);
@@ -116,17 +119,19 @@ bool warn_grid_datum(const grid_choice& grid, const std::string& option, const s
 void position_writer::begin() { writer_.begin(); }
 
 // Each point moved or exact; row writes any other at once.
-void position_writer::held_row(const point_row& p, double west, double north, long line, const std::string& warning) {
+void position_writer::held_row(const point_row& p, double west, double north, long line, const std::string& warning,
+                               const grid_values_read* on_grid) {
     if (!transform_) {
         if (!warning.empty()) tell(line, warning);
         point_row e = p;
-        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600);
+        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600, on_grid);
         return;
     }
     // The names and dates are views into the input: the batch keeps copies,
     // and the warning until the row is written.
     auto& b = batches_->filling();
-    held h{p, b.text.size(), 0, 0, warning.size(), line, -west / 3600, north / 3600};
+    held h{p, b.text.size(), 0, 0, warning.size(), line, -west / 3600, north / 3600, on_grid != nullptr,
+           on_grid ? *on_grid : grid_values_read{}};
     b.text.append(p.name);
     h.date_at = b.text.size();
     b.text.append(p.date);
@@ -149,22 +154,26 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         point_row& r = h.row;
         r.name = std::string_view(b.text).substr(h.name_at, r.name.size());
         r.date = std::string_view(b.text).substr(h.date_at, r.date.size());
-        r.west_total = static_cast<std::int64_t>(std::trunc(-x * 3600));
-        r.north_total = static_cast<std::int64_t>(std::trunc(y * 3600));
+        // A sheet's lines name the side of the 180th meridian a point is on;
+        // a record's are the programs' West figures, its decimals in range.
+        if (hemispheres_) x = longitude_in_range(x);
+        const position_totals t = totals_of(x, y);
+        r.west_total = t.west;
+        r.north_total = t.north;
         set_axis(r.west_total, r.west_d, r.west_m, r.west_s);
         set_axis(r.north_total, r.north_d, r.north_m, r.north_s);
         r.from_totals = false;
         r.zero_east = x > 0;
         r.zero_south = y < 0;
-        write(r, x, y, h.line, h.map_lon, h.map_lat);
+        write(r, x, y, h.line, h.map_lon, h.map_lat, h.has_grid ? &h.on_grid : nullptr);
     }
 }
 
 void position_writer::write(point_row& p, double longitude, double latitude, long line, double map_lon,
-                            double map_lat) {
+                            double map_lat, const grid_values_read* on_grid) {
     if (grid_) {
         grid_text_.clear();
-        if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_))
+        if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_, on_grid))
             throw failure(status_bad_data, input_,
                           "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                               " reference for the point: " + grid_why_);

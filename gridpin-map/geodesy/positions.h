@@ -61,13 +61,15 @@ public:
     // p as the programs give it, with the position before truncation in
     // arc-seconds (West longitude, North latitude); line names the input
     // line in an error. A warning about the line goes out with its row, so
-    // that none is told of a line after one that stops the run.
-    void row(const point_row& p, double west, double north, long line, const std::string& warning = {}) {
+    // that none is told of a line after one that stops the run. on_grid: the
+    // point's values on the grid its sheet is cut along, for its reference.
+    void row(const point_row& p, double west, double north, long line, const std::string& warning = {},
+             const grid_values_read* on_grid = nullptr) {
         if (!transform_ && !positioned_) {
             if (!warning.empty()) tell(line, warning);
             return writer_.row(p);
         }
-        held_row(p, west, north, line, warning);
+        held_row(p, west, north, line, warning, on_grid);
     }
     void end();
     // Writes the points held for a batch: before an error, so that output
@@ -86,21 +88,26 @@ public:
     bool wants_position() const { return positioned_ || transform_; }
 
 private:
-    void held_row(const point_row& p, double west, double north, long line, const std::string& warning);
+    void held_row(const point_row& p, double west, double north, long line, const std::string& warning,
+                  const grid_values_read* on_grid);
     void tell(long line, std::string_view warning) const;
     struct held {
         point_row row;
         std::size_t name_at, date_at, warning_at, warning_size;
         long line;
         double map_lon, map_lat;  // before the move: on the map's own datum
+        bool has_grid;
+        grid_values_read on_grid;
     };
     void deliver(moved_batches<held>::batch& b);
     // map_lon, map_lat: the position on the map's own datum, for its grid reference.
-    void write(point_row& p, double longitude, double latitude, long line, double map_lon, double map_lat);
+    void write(point_row& p, double longitude, double latitude, long line, double map_lon, double map_lat,
+               const grid_values_read* on_grid);
 
     point_writer writer_;
     const std::string& input_;
     bool exact_;
+    bool hemispheres_;
     bool positioned_;  // exact, or gridded: each row's own position is written or referenced
     bool interactive_;
     std::string datum_;

@@ -68,6 +68,8 @@ double position_fit_error(const sheet_mapping& m) {
 
 }  // namespace
 
+double fit_tolerance_mm(const sheet& s) { return std::min(0.001, 5e-4 * mm_per_ground_metre(s)); }
+
 std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
     check_sheet(s);
     auto m = std::make_unique<sheet_mapping>();
@@ -89,6 +91,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
 
     m->kind = mapping_kind::exact;
     m->fit_error_mm = INFINITY;
+    const double tolerance = fit_tolerance_mm(s);
     for (int degree : degrees_tried) {
         bool fitted = fit_chebyshev(r, degree, [&](double lon, double lat, double& south, double& east) {
             readings_mm got;
@@ -98,7 +101,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
         });
         if (!fitted) break;  // PROJ fails inside the fitted area: solve each point exactly
         double forward = readings_fit_error(*m);
-        if (!(forward <= fit_tolerance_mm)) continue;
+        if (!(forward <= tolerance)) continue;
         // The inverse's nodes come from the checked forward fit, so that
         // preparing costs PROJ only the checks.
         fitted = fit_chebyshev(q, degree, [&](double south, double east, double& lon, double& lat) {
@@ -110,7 +113,7 @@ std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s) {
         });
         if (!fitted) continue;
         double backward = position_fit_error(*m);
-        if (!(backward <= fit_tolerance_mm)) continue;
+        if (!(backward <= tolerance)) continue;
         m->kind = mapping_kind::fitted;
         m->fit_error_mm = std::max(forward, backward);
         break;
@@ -142,16 +145,32 @@ bool readings(const sheet_mapping& m, lonlat p, readings_mm& r) {
     return false;
 }
 
+namespace {
+
+// The readings' zero is the South and East neat lines, the sheet's South
+// parallel and East meridian: a point there is on the boundary exactly,
+// whatever a fit or a solve leaves in its last digits.
+void on_neat_lines(const sheet& s, readings_mm r, lonlat& p) {
+    if (r.south == 0) p.lat = s.south;
+    if (r.east == 0) p.lon = s.east;
+}
+
+}  // namespace
+
 bool position(const sheet_mapping& m, readings_mm r, lonlat& p) {
     switch (m.kind) {
         case mapping_kind::linear: p = linear_point(m.of, r); return true;
         case mapping_kind::fitted:
             if (m.to_position.covers(r.south, r.east)) {
                 m.to_position.eval(r.south, r.east, p.lon, p.lat);
+                on_neat_lines(m.of, r, p);
                 return true;
             }
             [[fallthrough]];
-        case mapping_kind::exact: return m.exact->position(r, linear_point(m.of, r), p);
+        case mapping_kind::exact:
+            if (!m.exact->position(r, linear_point(m.of, r), p)) return false;
+            on_neat_lines(m.of, r, p);
+            return true;
         case mapping_kind::grid: {
             double easting, northing;
             grid_values(m.of, r, easting, northing);

@@ -28,9 +28,12 @@ struct sheet_mapping {
     double fit_error_mm = 0;       // the worst found by the checks, both ways
 };
 
-// The tolerance the checks hold a fit to: far below the 0.02 mm asked of a
-// position, so that the fit's own error never shows beside the user's ruler.
-inline constexpr double fit_tolerance_mm = 0.001;
+// The tolerance, paper mm, the checks hold a fit to: far below the 0.02 mm
+// asked of a position, so that the fit's own error never shows beside the
+// user's ruler; and half a millimetre on the ground, a sixth of the 1e-4
+// second a position is read to. Not less: PROJ's polyconic is itself off by
+// a few tenths of a millimetre within 1e-10 radians of the equator.
+double fit_tolerance_mm(const sheet& s);
 
 // Throws sheet_error for a sheet whose projection PROJ cannot build or use.
 std::unique_ptr<sheet_mapping> prepare_sheet(const sheet& s);

@@ -1,6 +1,7 @@
 #include "angle.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace gpmap {
@@ -163,6 +164,14 @@ bool parse_angle(std::string_view s, axis a, double& degrees, std::string& why) 
     }
     degrees = sign * v;
     return true;
+}
+
+double longitude_in_range(double degrees) {
+    if (degrees > -180 && degrees <= 180) return degrees;
+    double turned = std::fmod(degrees - 180, 360);  // (-360, 0] for one beyond 180, as for one below -180
+    if (turned > 0) turned -= 360;
+    turned += 180;
+    return turned <= -180 ? 180 : turned;
 }
 
 }  // namespace gpmap

@@ -15,4 +15,9 @@ enum class axis { longitude, latitude };
 // the reason in why.
 bool parse_angle(std::string_view text, axis a, double& degrees, std::string& why);
 
+// The same meridian in (-180, 180]: a position found beyond either end, as
+// off a sheet that reaches the 180th meridian, is written as its readers take
+// a longitude. Not a number stays one.
+double longitude_in_range(double degrees);
+
 }  // namespace gpmap

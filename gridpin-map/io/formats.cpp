@@ -84,8 +84,8 @@ void csv_field(outbuf& out, std::string_view s) {
     out.put('"');
 }
 
-axis_cache::axis_cache(std::string_view label, std::string_view other, bool negate)
-    : label_(label), other_(other), negate_(negate), slot_(new axis_text[slots]) {}
+axis_cache::axis_cache(std::string_view label, std::string_view other, bool negate, bool below_180)
+    : label_(label), other_(other), negate_(negate), below_180_(below_180), slot_(new axis_text[slots]) {}
 
 const axis_text& axis_cache::get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s) {
     axis_text& t = slot_[static_cast<std::uint64_t>(total) % slots];
@@ -121,7 +121,8 @@ void axis_cache::fill(axis_text& t, std::int64_t total, std::int64_t d, std::int
         (other ? format_dms(t.line, -d, -m, -s, other_) : format_dms(t.line, d, m, s, label_)) - t.line);
     // Longitude is negative West of Greenwich, latitude positive North.
     std::int64_t micro = micro_degrees(total);
-    t.degrees_size = static_cast<std::uint8_t>(format_micro(t.degrees, negate_ ? -micro : micro) - t.degrees);
+    if (negate_) micro = longitude_units(-micro, 1000000, below_180_);
+    t.degrees_size = static_cast<std::uint8_t>(format_micro(t.degrees, micro) - t.degrees);
 }
 
 format format_named(std::string_view name) {
@@ -137,7 +138,8 @@ point_writer::point_writer(outbuf& out, format f, bool dated, bool hemispheres, 
       format_(f),
       dated_(dated),
       gridded_(gridded),
-      west_(west_label, hemispheres ? east_label : std::string_view(), true),
+      hemispheres_(hemispheres),
+      west_(west_label, hemispheres ? east_label : std::string_view(), true, f == format::gpx),
       north_(north_label, hemispheres ? south_label : std::string_view(), false) {}
 
 void point_writer::begin() {
@@ -222,6 +224,13 @@ struct row_text {
             std::memcpy(q, t.line, sizeof t.line);
         q += t.line_size;
     }
+    // A longitude's exact value in the range of its cached text's.
+    void longitude(const axis_text& t, bool exact, double value, bool below_180) {
+        if (exact)
+            q = format_nano_longitude(q, value, below_180);
+        else
+            degrees(t, false, value);
+    }
     void degrees(const axis_text& t, bool exact, double value) {
         if (exact) {
             q = format_nano(q, value);
@@ -260,7 +269,7 @@ void point_writer::csv_row(const point_row& p) {
     r.ch(',');
     r.line(n);
     r.ch(',');
-    r.degrees(w, p.exact, p.longitude);
+    r.longitude(w, p.exact, p.longitude, false);
     r.ch(',');
     r.degrees(n, p.exact, p.latitude);
     // A reference is letters, digits and blanks: never quoted.
@@ -279,7 +288,7 @@ void point_writer::geojson_row(const point_row& p) {
     row_text r{out_.reserve(row_room + p.date.size() + p.grid.size() + (plain ? p.name.size() : 0))};
     if (!first_) r.ch(',');
     r.text("\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-    r.degrees(w, p.exact, p.longitude);
+    r.longitude(w, p.exact, p.longitude, false);
     r.ch(',');
     r.degrees(n, p.exact, p.latitude);
     r.text("]},\"properties\":{\"name\":");
@@ -317,7 +326,7 @@ void point_writer::gpx_row(const point_row& p) {
     r.text("<wpt lat=\"");
     r.degrees(n, p.exact, p.latitude);
     r.text("\" lon=\"");
-    r.degrees(w, p.exact, p.longitude);
+    r.longitude(w, p.exact, p.longitude, true);  // the schema's range stops short of 180
     r.text("\">");
     // The file holds the day only: midnight of it, in no time zone.
     if (dated_) {
@@ -384,7 +393,7 @@ void point_writer::kml_row(const point_row& p) {
         r.bytes(p.grid);
     }
     r.text("</value></Data></ExtendedData><Point><coordinates>");
-    r.degrees(w, p.exact, p.longitude);
+    r.longitude(w, p.exact, p.longitude, false);
     r.ch(',');
     r.degrees(n, p.exact, p.latitude);
     r.text("</coordinates></Point></Placemark>\n");

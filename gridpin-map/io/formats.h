@@ -56,7 +56,9 @@ public:
     // other: the label of a negative total (East of Greenwich, South of the
     // equator), written without its signs; empty: the programs' own
     // negative figures under the one label.
-    axis_cache(std::string_view label, std::string_view other, bool negate);
+    // negate: the West axis, written as a longitude, East positive, in the
+    // range longitude_units gives (below_180: GPX's).
+    axis_cache(std::string_view label, std::string_view other, bool negate, bool below_180 = false);
     const axis_text& get(std::int64_t total, std::int64_t d, std::int64_t m, std::int64_t s);
     // The text of a total with the programs' own degrees, minutes and seconds:
     // found by the total alone, and split only when it is new.
@@ -74,7 +76,7 @@ private:
 
     static constexpr std::size_t slots = 4096;
     std::string_view label_, other_;
-    bool negate_;
+    bool negate_, below_180_;
     std::unique_ptr<axis_text[]> slot_;
     axis_text other_zero_;
 };
@@ -95,9 +97,14 @@ public:
     void end();
 
 private:
+    static constexpr std::int64_t half_turn = 180 * 3600;  // arc-seconds
     const axis_text& west(const point_row& p) {
         if (p.zero_east && p.west_total == 0) [[unlikely]]
             return west_.other_zero();
+        // A sheet's point beyond the 180th meridian, as the programs'
+        // arithmetic gives it on a linear sheet, reads on the other side.
+        if (hemispheres_ && p.from_totals && (p.west_total > half_turn || p.west_total < -half_turn)) [[unlikely]]
+            return west_.get(p.west_total > 0 ? p.west_total - 2 * half_turn : p.west_total + 2 * half_turn);
         return p.from_totals ? west_.get(p.west_total) : west_.get(p.west_total, p.west_d, p.west_m, p.west_s);
     }
     const axis_text& north(const point_row& p) {
@@ -114,6 +121,7 @@ private:
     format format_;
     bool dated_;
     bool gridded_;
+    bool hemispheres_;
     bool first_ = true;
     axis_cache west_, north_;
 };

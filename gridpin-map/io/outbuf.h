@@ -95,13 +95,8 @@ inline char* format_micro(char* p, std::int64_t micro) {
     return p + 6;
 }
 
-// Degrees with nine decimals ("-73.062500000"), rounded to nearest: at most
-// 24 bytes for any finite value below 9e9, which every angle is. A caller
-// refuses a number of degrees from max_nano_degrees up; here it shows as 0.
-inline constexpr double max_nano_degrees = 9e9;
-inline char* format_nano(char* p, double degrees) {
-    if (!(degrees > -max_nano_degrees && degrees < max_nano_degrees)) degrees = 0;
-    std::int64_t nano = std::llround(degrees * 1e9);
+// A number of billionths written with nine decimals ("-73.062500000").
+inline char* format_nanos(char* p, std::int64_t nano) {
     std::uint64_t u = static_cast<std::uint64_t>(nano);
     if (nano < 0) *p++ = '-', u = 0 - u;
     p = format_int(p, static_cast<std::int64_t>(u / 1000000000));
@@ -109,6 +104,38 @@ inline char* format_nano(char* p, double degrees) {
     std::uint64_t f = u % 1000000000;
     for (int i = 8; i >= 0; --i) p[i] = static_cast<char>('0' + f % 10), f /= 10;
     return p + 9;
+}
+
+// Degrees with nine decimals, rounded to nearest: at most 24 bytes for any
+// finite value below 9e9, which every angle is. A caller refuses a number
+// of degrees from max_nano_degrees up; here it shows as 0.
+inline constexpr double max_nano_degrees = 9e9;
+inline std::int64_t nano_degrees(double degrees) {
+    if (!(degrees > -max_nano_degrees && degrees < max_nano_degrees)) return 0;
+    return std::llround(degrees * 1e9);
+}
+inline char* format_nano(char* p, double degrees) { return format_nanos(p, nano_degrees(degrees)); }
+
+// A longitude in units of 1/per degree, brought into (-180, 180]; GPX,
+// whose schema stops short of 180, takes [-180, 180). In the units written,
+// so that the text is in range however the value rounded to them.
+inline std::int64_t longitude_units(std::int64_t v, std::int64_t per, bool below_180) {
+    const std::int64_t half = 180 * per, turn = 360 * per;
+    v %= turn;
+    if (below_180) {
+        if (v >= half) v -= turn;
+        if (v < -half) v += turn;
+    } else {
+        if (v > half) v -= turn;
+        if (v <= -half) v += turn;
+    }
+    return v;
+}
+
+// A longitude with nine decimals, as format_nano writes degrees, in the
+// range longitude_units gives.
+inline char* format_nano_longitude(char* p, double degrees, bool below_180) {
+    return format_nanos(p, longitude_units(nano_degrees(degrees), 1000000000, below_180));
 }
 
 // Decimal degrees of an arc-second total, in millionths of a degree, rounded

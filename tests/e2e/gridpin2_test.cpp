@@ -132,8 +132,10 @@ TEST(Gridpin2, OnlyTheAcceptedLocationIsComputed) {
 }
 
 TEST(Gridpin2, AnyKeyButEnterAsksTheWholeScreenAgain) {
-    // Space, Escape and a function key reject; the second pass's totals count.
-    for (std::string key : {" ", "\033", "\033[15~", "\033OP"}) {
+    // Space, Escape and a function or cursor key reject; the second pass's
+    // totals count, and a key's scan code (F9's is "C"'s, Delete's "S"'s) is
+    // typed into no entry.
+    for (std::string key : {" ", "\033", "\033[15~", "\033OP", "\033[20~", "\033[3~"}) {
         SCOPED_TRACE(testing::PrintToString(key));
         pty::screen s(gridpin2());
         longitudes(s, {"10", "0", "0"}, {"11", "0", "0"}, key);

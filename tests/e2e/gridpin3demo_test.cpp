@@ -282,6 +282,52 @@ TEST(Gridpin3demo, AnyOtherKeyShowsTheMenuAloneAndItsKeysStillWork) {
     }
 }
 
+// A function or cursor key is one key on the result screen and on the menu:
+// its scan code is no menu letter, though many have a letter's code (Delete
+// is "S"'s 83, F9 "C"'s 67, Down "P"'s 80).
+TEST(Gridpin3demo, AFunctionOrCursorKeyIsOneKeyOnTheResultScreenAndTheMenu) {
+    struct key {
+        const char* name;
+        std::string bytes;
+    };
+    const key keys[] = {
+        {"F1", "\033OP"},          {"F1 (Linux console)", "\033[[A"}, {"F4", "\033OS"},
+        {"F9", "\033[20~"},        {"F10", "\033[21~"},             {"F12", "\033[24~"},
+        {"Delete", "\033[3~"},     {"Insert", "\033[2~"},           {"Home", "\033[H"},
+        {"End", "\033[F"},         {"Page Up", "\033[5~"},          {"Page Down", "\033[6~"},
+        {"Up", "\033[A"},          {"Down", "\033[B"},              {"Left", "\033OD"},
+        {"Ctrl-Right", "\033[1;5C"}, {"Ctrl-@", std::string(1, '\0')},
+    };
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    g3::map_name(s);
+    g3::accept_map(s);
+    g3::location(s, "First", "275", "200");
+    g3::result_screen(s, "First");
+    for (const key& k : keys) {
+        SCOPED_TRACE(k.name);
+        // On the result screen: the menu below the result, and the key after
+        // it is the menu's next.
+        s.send(k.bytes);
+        ASSERT_TRUE(s.wait_row_is(15, box_row(2, 60, 5, "Plot another location?"))) << s.dump();
+        g3::menu(s);
+        EXPECT_EQ(s.row(8), box_row(2, 60, 5, "73 degrees 3 minutes 45 seconds West."));
+        s.send("q");
+        ASSERT_TRUE(s.wait_row_is(8, "")) << s.dump();
+        g3::menu(s);
+        expect_menu_alone(s);
+        // On the menu: the menu once more, and "S" after it goes on.
+        s.send(k.bytes + "s");
+        g3::location(s, k.name, "275", "200");
+        g3::result_screen(s, k.name);
+        if (HasFailure()) return;
+    }
+    s.send(" ");
+    g3::menu(s);
+    s.send("x");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(Gridpin3demo, RejectedConfirmationsAskAgainAndReadTheFileAgain) {
     // A shorter file read over a record replaces only its first bytes.
     g3::run r = g3::prepare();

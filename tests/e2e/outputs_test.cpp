@@ -618,6 +618,22 @@ TEST(Outputs, ArrowKeyAtThePromptCountsAsTwoKeys) {
     expect_result_of_test_point(s);
 }
 
+// On the last page the arrow's second code has no page left to pass: it is
+// not taken for a key of the result screen ("M" here, "P" for Down).
+TEST(Outputs, ArrowKeyOnTheLastPageIsNoKeyOfTheResultScreen) {
+    g3::run r = g3::prepare();
+    pty::screen s(r.how);
+    ASSERT_NO_FATAL_FAILURE(to_result(s));
+    ASSERT_NO_FATAL_FAILURE(file_under(s, "coords"));
+    open_viewer(s);
+    ASSERT_TRUE(s.wait_text(kPrompt)) << s.dump();
+    s.send("\x1b[C");
+    expect_result_of_test_point(s);
+    s.send("q");
+    g3::menu(s);
+    EXPECT_EQ(s.row(8), in_box("73 degrees 3 minutes 45 seconds West.")) << "the menu below the result";
+}
+
 class ViewerLongLine : public testing::TestWithParam<int> {};
 
 // A line of 79 characters or more takes two reads, so the page holds one line

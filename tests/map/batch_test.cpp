@@ -80,10 +80,17 @@ std::string line(int d, int m, int s, const char* label) {
     return b;
 }
 
-std::string degrees(std::int64_t total, bool negate) {
+// A longitude (negate) in (-180, 180], or GPX's [-180, 180): a whole number
+// of turns off, as a point far off the map is.
+std::string degrees(std::int64_t total, bool negate, bool gpx = false) {
     std::int64_t n = total * 2500;  // millionths of a degree, times 9
     std::int64_t q = n >= 0 ? (n + 4) / 9 : -((-n + 4) / 9);
-    if (negate) q = -q;
+    if (negate) {
+        q = -q;
+        constexpr std::int64_t turn = 360000000;
+        while (gpx ? q >= turn / 2 : q > turn / 2) q -= turn;
+        while (gpx ? q < -turn / 2 : q <= -turn / 2) q += turn;
+    }
     std::uint64_t u = q < 0 ? 0 - static_cast<std::uint64_t>(q) : static_cast<std::uint64_t>(q);
     char b[32];
     std::snprintf(b, sizeof b, "%s%llu.%06llu", q < 0 ? "-" : "", static_cast<unsigned long long>(u / 1000000),
@@ -137,7 +144,7 @@ std::string expected(const std::vector<point>& points, const mapdata& m, kind k)
         p.HOMH = pt.south;
         locate(p, m.RATLO, m.RATLT, m.ELONT, m.SLATT);
         std::string w = line(p.LDX, p.LMX, p.LSX, "West."), n = line(p.NDX, p.NMX, p.NSX, "North.");
-        std::string lon = degrees(p.HOMW, true), lat = degrees(p.HOMH, false);
+        std::string lon = degrees(p.HOMW, true, k == kind::gpx), lat = degrees(p.HOMH, false);
         switch (k) {
             case kind::csv: out += csv_name(pt.name) + "," + w + "," + n + "," + lon + "," + lat + "\n"; break;
             case kind::geojson:

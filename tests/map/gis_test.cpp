@@ -197,26 +197,32 @@ TEST_F(Gis, MovedGeoJsonGpxAndKmlOpenInAReaderAtTheMovedPlace) {
     }
 }
 
-TEST_F(Gis, ExportMovesEachRecordsSecondLikeCs2cs) {
-    write_file(dir / "coords",
-               "\r\nLocation: A\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n"
-               "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n"
-               "\r\nLocation: B\r\nMap-file: demo-map\r\nEntered: 2-15-1992\r\n"
-               "73 degrees 7 minutes 30 seconds West.\r\n43 degrees 0 minutes 0 seconds North.\r\n");
+// export moves where the map's readings put a record's point, before the
+// programs truncated it, as locate moves it: the same readings give the same
+// lines, whichever command measured them (locate's against cs2cs above).
+// Each of these seconds is given by one reading on the map alone.
+TEST_F(Gis, ExportMovesTheRecordsPositionBeforeTruncationAsLocateDoes) {
+    const std::string points = "a,25,0\nb,63,400\nc,200,137\nd,300,311\ne,441,54\nf,2,200\ng,547,1\n";
+    outcome located = gm({"locate", "demo-map"}, points);
+    ASSERT_EQ(located.status, 0) << located.err;
+    std::string coords;
+    for (const auto& f : rows(located.out))
+        coords += "\r\nLocation: " + f[0] + "\r\nMap-file: demo-map\r\nEntered: 2-14-1992\r\n" + f[1] + "\r\n" + f[2] + "\r\n";
+    write_file(dir / "coords", coords);
+    outcome moved = gm({"locate", "demo-map", "--datum", "NAD27"}, points);
     outcome r = gm({"export", "coords", "--datum", "NAD27"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m\n");
-    auto expected = cs2cs("EPSG:4267", "EPSG:4326", {{-(73 * 3600 + 3 * 60 + 45) / 3600.0, (43 * 3600 + 3 * 60 + 44) / 3600.0},
-                                                   {-73.125, 43.0}});
-    auto got = rows(r.out);
-    ASSERT_EQ(got.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        long west = static_cast<long>(std::trunc(-expected[i].first * 3600));
-        long north = static_cast<long>(std::trunc(expected[i].second * 3600));
-        EXPECT_EQ(seconds_of(got[i][2]), west);
-        EXPECT_EQ(seconds_of(got[i][3]), north);
+    auto want = rows(moved.out), got = rows(r.out);
+    ASSERT_EQ(got.size(), 7u);
+    ASSERT_EQ(want.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(got[i][0]);
+        EXPECT_EQ(got[i][2], want[i][1]);
+        EXPECT_EQ(got[i][3], want[i][2]);
+        EXPECT_EQ(got[i][4], want[i][3]);
+        EXPECT_EQ(got[i][5], want[i][4]);
     }
-    EXPECT_EQ(got[0][2], "73 degrees 3 minutes 43 seconds West.");
 }
 
 TEST_F(Gis, AnUnknownDatumIsAUsageErrorNamingTheAcceptedForms) {

@@ -129,6 +129,78 @@ TEST_F(GridSheet, ItsOwnBritishGridIsItsGridValues) {
         EXPECT_EQ(got[i + 1].back(), want[i]) << british[i].name;
 }
 
+// A sheet's grid values are exact decimals of its readings: one on a grid
+// line is in the square that the line begins, and a thousandth of a
+// millimetre either side, five centimetres on the ground, is either side.
+// A 40 km square on 797.6 mm, where 398.8 mm is 20 km: on the British grid
+// in NN (its square from 200 km East, 700 km North), and on WGS 84's UTM
+// zone 30, against GeoConvert's references of the same grid values.
+TEST_F(GridSheet, AGridValueOnAGridLineIsInTheSquareItBegins) {
+    struct reading {
+        double south, east;
+        const char* easting;   // the grid values they stand for, from the SW corner at
+        const char* northing;  // 200 km East and 740 km North
+    };
+    const reading on_lines[] = {
+        {398.8, 398.8, "20000", "20000"},         {398.801, 398.801, "19999.95", "20000.05"},
+        {398.799, 398.799, "20000.05", "19999.95"}, {0, 0, "40000", "0"},
+        {797.6, 797.6, "0", "40000"},             {19.94, 777.66, "1000", "1000"},
+        {-0.001, -0.001, "40000.05", "-0.05"},  // off the map, beyond its SE corner
+    };
+    const char* const sheet_numbers = "west = 200000\neast = 240000\nsouth = 740000\nnorth = 780000\n"
+                                      "width = 797.6\nheight = 797.6\n";
+    write_file(dir / "nn.sheet", std::string("crs = \"EPSG:27700\"\n") + sheet_numbers);
+    write_file(dir / "utm.sheet", std::string("crs = \"EPSG:32630\"\n") + sheet_numbers);
+    std::string input;
+    char b[120];
+    for (const reading& r : on_lines) std::snprintf(b, sizeof b, "p,%g,%g\n", r.south, r.east), input += b;
+
+    // The British square's digits, truncated, as many per axis as asked.
+    for (int digits = 1; digits <= 5; ++digits) {
+        SCOPED_TRACE("osgb:" + std::to_string(digits));
+        outcome r = gm({"locate", "nn.sheet", "--grid", "osgb:" + std::to_string(digits)}, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = rows(r.out);
+        ASSERT_EQ(got.size(), std::size(on_lines) + 1) << r.out;
+        for (std::size_t i = 0; i < std::size(on_lines); ++i) {
+            char e[16], n[16];
+            std::snprintf(e, sizeof e, "%05d", static_cast<int>(std::stod(on_lines[i].easting)));
+            std::snprintf(n, sizeof n, "%05d", 40000 + static_cast<int>(std::floor(std::stod(on_lines[i].northing))));
+            std::string want = "NN " + std::string(e, digits) + " " + std::string(n, digits);
+            EXPECT_EQ(got[i + 1].back(), want) << on_lines[i].south << ", " << on_lines[i].east;
+        }
+    }
+
+    // UTM and MGRS: GeoConvert of the same values in zone 30 North.
+    std::string utm_in;
+    for (const reading& r : on_lines)
+        std::snprintf(b, sizeof b, "30n %.2f %.2f\n", 200000 + std::stod(r.easting), 740000 + std::stod(r.northing)),
+            utm_in += b;
+    struct kind {
+        const char* grid;
+        std::vector<std::string> geoconvert;
+    };
+    for (const kind& k : {kind{"utm", {"-u", "-p", "0"}}, kind{"utm:map", {"-u", "-p", "0"}},
+                          kind{"mgrs", {"-m", "-p", "0"}}, kind{"mgrs:2", {"-m", "-p", "-3"}}}) {
+        SCOPED_TRACE(k.grid);
+        std::vector<std::string> argv{"/usr/bin/GeoConvert"};
+        argv.insert(argv.end(), k.geoconvert.begin(), k.geoconvert.end());
+        outcome want = mapt::run(dir.path, argv, utm_in);
+        ASSERT_EQ(want.status, 0) << want.err;
+        outcome r = gm({"locate", "utm.sheet", "--grid", k.grid}, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto got = rows(r.out);
+        std::istringstream lines(want.out);
+        for (std::size_t i = 0; i < std::size(on_lines); ++i) {
+            std::string line;
+            std::getline(lines, line);
+            for (char& c : line) c = c == 'n' ? 'N' : c;
+            ASSERT_LT(i + 1, got.size()) << r.out;
+            EXPECT_EQ(got[i + 1].back(), line) << on_lines[i].south << ", " << on_lines[i].east;
+        }
+    }
+}
+
 // pin goes forward through the same system: a position cs2cs gives for a
 // grid value comes back as that grid value's readings, on or off the map.
 TEST_F(GridSheet, PinGivesTheReadingsOfTheGridValuesInMetresAndInFeet) {

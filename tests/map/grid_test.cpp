@@ -172,16 +172,45 @@ TEST_F(Grid, UtmOnTheMapsDatumIsCs2csNad27UtmInTheZoneOfTheSheetsCentre) {
     EXPECT_EQ(grid[0].substr(0, 4), "19N ") << grid[0];
 }
 
+// A sheet drawn in a UTM zone prints that zone's grid, wherever its centre
+// lies: one on zone 30 across Greenwich, whose centre is in 31, and one on
+// zone 33 in Svalbard, whose centre is in 35. GeoConvert -z gives the truth.
+TEST_F(Grid, UtmOnTheMapsDatumOfASheetDrawnInUtmIsInItsOwnZone) {
+    struct drawn {
+        const char* sheet;
+        const char* zone;
+    };
+    write_file(dir / "greenwich.sheet", "west = \"1 W\"\neast = \"1 E\"\nsouth = \"51 N\"\nnorth = \"51 30 N\"\n"
+                                        "width = 560\nheight = 222\ndatum = \"WGS84\"\nprojection = \"utm:30\"\n");
+    write_file(dir / "svalbard.sheet", "west = \"22 E\"\neast = \"26 E\"\nsouth = \"78 N\"\nnorth = \"79 N\"\n"
+                                       "width = 370\nheight = 445\ndatum = \"WGS84\"\nprojection = \"utm:33\"\n");
+    for (const drawn d : {drawn{"greenwich.sheet", "30"}, drawn{"svalbard.sheet", "33"}}) {
+        SCOPED_TRACE(d.sheet);
+        std::vector<lonlat> at;
+        std::vector<std::string> grid;
+        located({d.sheet, "--datum", "map", "--exact", "--grid", "utm:map"}, readings_csv({{0, 0}, {100, 300}, {200, 10}}),
+                at, grid);
+        std::vector<std::string> want = geoconvert({"-u", "-z", d.zone, "-p", "0"}, at);
+        ASSERT_EQ(want.size(), at.size());
+        for (std::size_t i = 0; i < at.size(); ++i) EXPECT_EQ(grid[i], upper(want[i])) << i;
+    }
+}
+
 TEST_F(Grid, ExportWritesTheReferenceInEveryFormat) {
     write_file(dir / "coords",
                "\nLocation: Summit\nMap-file: demo-map\nEntered: 2-14-1992\n73 degrees 3 minutes 45 seconds West.\n"
                "43 degrees 3 minutes 44 seconds North.\n"
                "\nLocation: Pond\nMap-file: demo-map\nEntered: 3-1-1993\n73 degrees 1 minutes 0 seconds West.\n"
                "43 degrees 6 minutes 0 seconds North.\n");
-    // A map file's datum is not known: its whole seconds, taken as WGS 84.
-    std::vector<std::string> want = geoconvert({"-m", "-p", "0"}, {{-(73 + 3 / 60.0 + 45 / 3600.0), 43 + 3 / 60.0 + 44 / 3600.0},
-                                                                    {-(73 + 1 / 60.0), 43.1}});
-    ASSERT_EQ(want.size(), 2u);
+    // A map file's datum is not known: its positions are taken as WGS 84.
+    // The record's seconds are those of readings on its map, and its
+    // reference is of the position they give, as locate's is: Pond's are 441
+    // and 54; Summit's second is given by 274 and 275 from the South margin
+    // alike, and is taken at the middle.
+    auto rows_of = rows(gm({"locate", "demo-map", "--grid", "mgrs"}, "Summit,274.5,200\nPond,441,54\n").out);
+    ASSERT_EQ(rows_of.size(), 2u);
+    std::vector<std::string> want = {rows_of[0].at(5), rows_of[1].at(5)};
+    EXPECT_NE(want[1], geoconvert({"-m", "-p", "0"}, {{-(73 + 1 / 60.0), 43.1}}).at(0)) << "not the whole second's";
     struct Case {
         std::string format, first, second;
     };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,81 @@ TEST(SheetAccuracy, EverySeriesReadsAndPlacesPointsWithinTwoHundredthsOfAMillime
         const worst& w = worst_of[z.name];
         std::printf("%-40s worst: readings %.1e mm, position %.1e mm, exact solve %.1e mm; fit degree %d\n", z.name,
                     w.readings, w.position, w.exact, w.degree);
+    }
+}
+
+// Near the poles the meridians converge and the neat lines' differences
+// round near the size of a step; at the equator PROJ's polyconic holds still
+// within 1e-10 radians of it. Every point of each face still reads and
+// places, through the prepared sheet and through the exact solve alone; the
+// exact solve returns a point's own position to 1e-10 degrees (about ten
+// micrometres on the ground), or to PROJ's own stillness, and the prepared
+// sheet places it within 5e-9 degrees (half a millimetre) of the exact solve.
+TEST(SheetAccuracy, EveryPointOfAFaceNearThePolesOrTheEquatorReadsAndPlaces) {
+    struct polar {
+        const char* label;
+        double west, east, south, north, width, height;
+        const char* datum;
+        const char* projection;
+        const char* def;  // PROJ's own, for the truth
+        double exact_degrees;
+    };
+    const polar sheets[] = {
+        {"NTS 1:250,000 at 76 N", -96, -92, 76, 77, 431.1, 445.5, "NAD83", "utm:15", "+proj=utm +zone=15 +ellps=GRS80",
+         1e-10},
+        {"Svalbard 1:250,000", 12, 18, 78, 79, 556.8, 446.4, "WGS84", "utm:33", "+proj=utm +zone=33 +ellps=WGS84", 1e-10},
+        {"Svalbard 1:100,000, West of its zone", 10, 12.5, 78, 78.5, 580.3, 558.0, "WGS84", "utm:33",
+         "+proj=utm +zone=33 +ellps=WGS84", 1e-10},
+        {"1:250,000 at 84 N", -36, -30, 83, 84, 326.4, 446.5, "WGS84", "utm", "+proj=utm +zone=25 +ellps=WGS84", 1e-10},
+        {"1:250,000 at 80 S", 156, 162, -81, -80, 419.0, 446.5, "WGS84", "utm", "+proj=utm +zone=57 +south +ellps=WGS84",
+         1e-10},
+        {"1:250,000 at 44 N", -74, -72, 44, 45, 641.6, 444.6, "NAD83", "utm", "+proj=utm +zone=18 +ellps=GRS80", 1e-10},
+        // 1e-10 radians, where PROJ's polyconic stands still, is 5.7e-9 degrees.
+        {"polyconic 1:250,000 South of the equator", 150, 151, -1, 0, 445.2, 442.3, "WGS84", "polyconic",
+         "+proj=poly +lon_0=150.5 +ellps=WGS84", 6e-9},
+    };
+    constexpr int n = 12;
+    for (const polar& c : sheets) {
+        SCOPED_TRACE(c.label);
+        gpmap::sheet s;
+        s.west = c.west, s.east = c.east, s.south = c.south, s.north = c.north;
+        s.width = c.width, s.height = c.height, s.datum = c.datum, s.projection = c.projection;
+        truth t(c.def);
+        ASSERT_NE(t.pj, nullptr);
+        trace_paper(t, s);
+        auto m = gpmap::prepare_sheet(s);
+        int refused = 0;
+        double worst_mm = 0, worst_exact = 0, worst_prepared = 0;
+        auto degrees_apart = [](gpmap::lonlat a, gpmap::lonlat b) {
+            return std::max(std::fabs(a.lat - b.lat), std::fabs(a.lon - b.lon) * std::cos(b.lat * std::numbers::pi / 180));
+        };
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                gpmap::lonlat p{s.west + (s.east - s.west) * i / n, s.south + (s.north - s.south) * j / n};
+                xy paper = t.on_paper(p.lon, p.lat);
+                gpmap::readings_mm want = measured(t, p.lon, p.lat), got, exact;
+                gpmap::lonlat back, exact_back, prepared_back;
+                if (!gpmap::readings(*m, p, got) || !gpmap::position(*m, want, back) ||
+                    !m->exact->readings(p, exact) || !m->exact->position(exact, gpmap::linear_point(s, exact), exact_back) ||
+                    !gpmap::position(*m, exact, prepared_back)) {
+                    ++refused;
+                    continue;
+                }
+                xy there = t.on_paper(back.lon, back.lat);
+                double mm = std::max({std::hypot(got.south - want.south, got.east - want.east),
+                                      std::hypot(there.x - paper.x, there.y - paper.y),
+                                      std::hypot(exact.south - want.south, exact.east - want.east)});
+                double exact_error = degrees_apart(exact_back, p), prepared_error = degrees_apart(prepared_back, exact_back);
+                EXPECT_LE(mm, tolerance_mm) << "at " << p.lon << ", " << p.lat;
+                EXPECT_LE(exact_error, c.exact_degrees) << "exact solve at " << p.lon << ", " << p.lat;
+                EXPECT_LE(prepared_error, 5e-9) << "prepared sheet at " << p.lon << ", " << p.lat;
+                worst_mm = std::max(worst_mm, mm);
+                worst_exact = std::max(worst_exact, exact_error);
+                worst_prepared = std::max(worst_prepared, prepared_error);
+            }
+        EXPECT_EQ(refused, 0) << "of " << (n + 1) * (n + 1) << " points";
+        std::printf("%-42s worst: %.1e mm on the paper; exact solve %.1e degrees, prepared sheet %.1e from it\n",
+                    c.label, worst_mm, worst_exact, worst_prepared);
     }
 }
 

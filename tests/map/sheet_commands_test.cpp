@@ -135,6 +135,49 @@ TEST_F(SheetCommands, LocateExactAndPinAreEachOthersInverseOnProjectedSheetsAgai
     }
 }
 
+// A high-Arctic sheet, where the meridians converge: locate finds every
+// point of a whole batch across its paper where PROJ does, and pin reads
+// each back to its readings.
+TEST_F(SheetCommands, EveryPointOfAHighArcticSheetIsLocatedAndPinnedBack) {
+    gpmap::sheet s;
+    s.west = -96, s.east = -92, s.south = 76, s.north = 77, s.width = 431.1, s.height = 445.5;
+    s.datum = "NAD83", s.projection = "utm:15", s.scale = 250000;
+    write_file(dir / "nts.sheet", gpmap::sheet_text(s));
+    truth t("+proj=utm +zone=15 +ellps=GRS80");
+    ASSERT_NE(t.pj, nullptr);
+    trace_paper(t, s);
+
+    std::string points;
+    std::vector<gpmap::readings_mm> wants;
+    char b[80];
+    for (int j = 0; j <= 20; ++j)
+        for (int i = 0; i <= 20; ++i) {
+            wants.push_back({s.height * j / 20, s.width * i / 20});
+            std::snprintf(b, sizeof b, "p%zu,%.3f,%.3f\n", wants.size(), wants.back().south, wants.back().east);
+            points += b;
+        }
+    outcome loc = gm({"locate", "nts.sheet", "--exact", "--datum", "map"}, points);
+    ASSERT_EQ(loc.status, 0) << loc.err.substr(loc.err.rfind("gridpin-map:"));
+    auto rows = csv_rows(loc.out);
+    ASSERT_EQ(rows.size(), wants.size() + 1);
+    // Its SE and NE corners read as its boundaries, to the second.
+    EXPECT_EQ(rows[1][1] + " " + rows[1][2], "92 degrees 0 minutes 0 seconds West. 76 degrees 0 minutes 0 seconds North.");
+    EXPECT_EQ(rows[421][1] + " " + rows[421][2],
+              "92 degrees 0 minutes 0 seconds West. 77 degrees 0 minutes 0 seconds North.");
+    for (std::size_t k = 0; k < wants.size(); ++k) {
+        gpmap::readings_mm got = measured(t, std::stod(rows[k + 1][3]), std::stod(rows[k + 1][4]));
+        EXPECT_LE(std::hypot(got.south - wants[k].south, got.east - wants[k].east), tolerance_mm) << rows[k + 1][0];
+    }
+    outcome pin = gm({"pin", "nts.sheet", "--datum", "map"}, loc.out);
+    ASSERT_EQ(pin.status, 0) << pin.err.substr(0, 300);
+    auto pins = csv_rows(pin.out);
+    ASSERT_EQ(pins.size(), wants.size() + 1);
+    for (std::size_t k = 0; k < wants.size(); ++k) {
+        EXPECT_NEAR(std::stod(pins[k + 1][1]), wants[k].south, 0.006) << pins[k + 1][0];
+        EXPECT_NEAR(std::stod(pins[k + 1][2]), wants[k].east, 0.006) << pins[k + 1][0];
+    }
+}
+
 TEST_F(SheetCommands, ALinearSheetGivesTheRecordsOutputByteForByte) {
     write_file(dir / "demo.sheet", demo_sheet("linear", ""));
     const std::string points = "a,0,0\nb,275,200\nc,550,400\nd,13,391\nfar,600,1\n";

@@ -313,6 +313,10 @@ TEST(PositionText, NamesTheHemispheresAndTruncatesToTheSecond) {
          "33 degrees 52 minutes 10 seconds South."},
         {-72.625, 44.25, "72 degrees 37 minutes 30 seconds West.", "44 degrees 15 minutes 0 seconds North."},
         {-0.2 / 3600, -0.2 / 3600, "0 degrees 0 minutes 0 seconds East.", "0 degrees 0 minutes 0 seconds North."},
+        // A solve's rounding below a whole second is that second; three
+        // ten-thousandths of one, a tenth of a millimetre at 1:30, are not.
+        {-71.999999995, 44 + (60 - 3e-4) / 3600, "72 degrees 0 minutes 0 seconds West.",
+         "44 degrees 0 minutes 59 seconds North."},
     };
     for (const text_case& c : cases) {
         EXPECT_EQ(gpmap::longitude_text(c.lon), c.west_east);

@@ -120,23 +120,31 @@ inline gpmap::sheet sheet_at(const series& z, const place& at, std::string& def,
     return s;
 }
 
+// The paper of a sheet of the width and height it gives.
+inline void trace_paper(truth& t, const gpmap::sheet& s) {
+    xy se = t.plane(s.east, s.south), sw = t.plane(s.west, s.south), ne = t.plane(s.east, s.north);
+    double chord_s = std::hypot(sw.x - se.x, sw.y - se.y);
+    t.se = se, t.along = {(sw.x - se.x) / chord_s, (sw.y - se.y) / chord_s};
+    t.kx = s.width / chord_s;
+    double along = ((ne.x - se.x) * t.along.x + (ne.y - se.y) * t.along.y) * t.kx;
+    double across = (ne.x - se.x) * t.along.y - (ne.y - se.y) * t.along.x;
+    t.ky = std::sqrt(s.height * s.height - along * along) / across;
+    t.south_line.clear(), t.east_line.clear();
+    for (int i = 0; i <= 2000; ++i) {
+        double f = -0.5 + 2.0 * i / 2000;
+        t.south_line.push_back(t.on_paper(s.west + f * (s.east - s.west), s.south));
+        t.east_line.push_back(t.on_paper(s.east, s.south + f * (s.north - s.south)));
+    }
+}
+
 // The paper of a sheet: a copy shrunk across and stretched up, since each
 // axis has its own scale; sets the sheet's width and height.
 inline void draw_paper(truth& t, gpmap::sheet& s, const series& z) {
     xy se = t.plane(s.east, s.south), sw = t.plane(s.west, s.south), ne = t.plane(s.east, s.north);
     double chord_s = std::hypot(sw.x - se.x, sw.y - se.y);
-    t.se = se, t.along = {(sw.x - se.x) / chord_s, (sw.y - se.y) / chord_s};
     s.width = chord_s / z.scale * 1000 * 0.997;
     s.height = std::hypot(ne.x - se.x, ne.y - se.y) / z.scale * 1000 * 1.004;
-    t.kx = s.width / chord_s;
-    double along = ((ne.x - se.x) * t.along.x + (ne.y - se.y) * t.along.y) * t.kx;
-    double across = (ne.x - se.x) * t.along.y - (ne.y - se.y) * t.along.x;
-    t.ky = std::sqrt(s.height * s.height - along * along) / across;
-    for (int i = 0; i <= 2000; ++i) {
-        double f = -0.5 + 2.0 * i / 2000;
-        t.south_line.push_back(t.on_paper(s.west + f * z.dlon, s.south));
-        t.east_line.push_back(t.on_paper(s.east, s.south + f * z.dlat));
-    }
+    trace_paper(t, s);
 }
 
 // The ruler's readings of a point, measured on the paper.
