@@ -377,6 +377,9 @@ TEST_F(Map, LocateMeasuresADecimalDistanceAsGiven) {
         // The product is truncated toward zero, as a whole distance's is.
         {"-0.5", "-0.9", "72 degrees 59 minutes 59 seconds West.", "43 degrees 0 minutes 0 seconds North."},
         {"274.99", "200.000", "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North."},
+        // Rounded to the thousandth, a half away from zero (half to even would keep 1.222 and 0.888).
+        {"1.2225", "0.8885", "73 degrees 0 minutes 1 seconds West.", "43 degrees 0 minutes 1 seconds North."},
+        {"1.2224999", "0.8884999", "73 degrees 0 minutes 0 seconds West.", "43 degrees 0 minutes 0 seconds North."},
     };
     for (const Case& c : cases) {
         outcome r = gm({"locate", "demo-map"}, "p," + c.south + "," + c.east + "\n");
@@ -387,6 +390,12 @@ TEST_F(Map, LocateMeasuresADecimalDistanceAsGiven) {
     // With --exact the position is that of the distance as given.
     outcome r = gm({"locate", "demo-map", "--exact"}, "p,1.223,0.889\n");
     EXPECT_NE(r.out.find(",-73.000277813,43.000277955\n"), std::string::npos) << r.out;
+    // A tie below zero goes away from it too: off the map, as the thousandth it rounds to.
+    r = gm({"locate", "demo-map", "--exact"}, "p,1.2225,0.8885\nq,-0.0005,0.0004\n");
+    EXPECT_NE(r.out.find("\np,73 degrees 0 minutes 1 seconds West.,43 degrees 0 minutes 1 seconds North.,"
+                         "-73.000277813,43.000277955\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "gridpin-map: standard input: line 2: warning: \"q\" at -0.001 from the South margin, 0 from "
+                     "the East margin, is off the map (400 wide, 550 high)\n");
     // A fraction of zeros is a whole number: the same bytes, as pin writes it.
     for (std::vector<std::string> args :
          {std::vector<std::string>{"locate", "demo-map"}, std::vector<std::string>{"locate", "demo-map", "--exact"}}) {

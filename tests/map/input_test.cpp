@@ -77,9 +77,10 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A,1,1\nno distances,275\n", 1, "line 2: a missing field: 2 fields", {"A"}},
         {"A,1,1\nstray,275,200,\n", 1, "line 2: a stray comma: 4 fields", {"A"}},
         {"A,1,1\npoint,27.5,200\n", 0, "", {"A", "point"}},
-        {"A,1,1\npoint,27.1234,200\n", 1,
-         "line 2: the distance from the South margin \"27.1234\" is not a number within 32 bits of at most three "
-         "decimals",
+        // Any number of decimals, rounded to the thousandth; rounding up cannot carry past 32 bits.
+        {"A,1,1\npoint,104.479333,200.0000000000000000000001\n", 0, "", {"A", "point"}},
+        {"A,1,1\npoint,2147483647.9995,1\n", 1,
+         "line 2: the distance from the South margin \"2147483647.9995\" is not a number within 32 bits",
          {"A"}},
         {"A,1,1\npoint,27.,200\n", 1, "line 2: the distance from the South margin \"27.\"", {"A"}},
         {"A,1,1\npoint,1,.5\n", 1, "line 2: the distance from the East margin \".5\"", {"A"}},
@@ -345,7 +346,7 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     r = gm({"locate", "demo-map", "points", "-o", "out", "--all-or-nothing"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "gridpin-map: points: line 2: the distance from the South margin \"x\" is not a number "
-                     "within 32 bits of at most three decimals\n");
+                     "within 32 bits\n");
     EXPECT_EQ(read_file(dir / "out"), "old");
     write_file(dir / "points", "A,1,1\n");
     r = gm({"locate", "demo-map", "points", "-o", "new", "--all-or-nothing"});
