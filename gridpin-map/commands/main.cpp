@@ -2,6 +2,7 @@
 // exports coordinate files, with GRIDPIN's own arithmetic.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <sstream>
 
@@ -76,8 +78,9 @@ void add_grid(CLI::App* cmd, grid_choice& grid, const std::string& what) {
 // --operation, beside --datum on the commands that move coordinates.
 void add_operation(CLI::App* cmd) {
     cmd->add_option("--operation", operation_named,
-                    "The datum operation to use (EPSG:code or a PROJ string), unless the map's sheet names one; "
-                    "gridpin-map show lists those PROJ has for the map")
+                    "The datum operation for every point (EPSG:code or a PROJ string), unless the map's sheet names "
+                    "one; gridpin-map show lists those PROJ has for the map. Without either, PROJ's choice for the "
+                    "map's area, and for a point outside its area of use PROJ's choice for that point, warned of")
         ->check(CLI::Validator(
             [](std::string& text) {
                 try {
@@ -99,7 +102,7 @@ CLI::Validator above_zero(const std::string& what, bool whole) {
             errno = 0;
             double v = whole ? static_cast<double>(std::strtol(text.c_str(), &end, 10)) : std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-                return "\"" + for_message(text) + "\" is not " + (whole ? "a whole number" : "a number") + ": " + what;
+                return in_quotes(text) + " is not " + (whole ? "a whole number" : "a number") + ": " + what;
             if (!(v > 0)) return for_message(text) + " is not above 0: " + what;
             return std::string();
         },
@@ -125,6 +128,28 @@ int usage_error(const std::string& problem) {
     return status_usage;
 }
 
+// What make's boundaries are, for one given with the wrong number of words.
+struct boundary_form {
+    const char* option;
+    const char* degrees;  // a meridian's or a parallel's
+    const char* alone;    // one number, without --crs
+    const char* grid;     // with --crs
+};
+constexpr boundary_form boundary_words[] = {
+    {"--east", "a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0",
+     "an easting alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's easting in its own unit, one number: --east 540000"},
+    {"--west", "a boundary is degrees, minutes and seconds West, three numbers: --west 73 7 30",
+     "an easting alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's easting in its own unit, one number: --west 500000"},
+    {"--north", "a boundary is degrees, minutes and seconds North, three numbers: --north 43 7 30",
+     "a northing alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's northing in its own unit, one number: --north 200000"},
+    {"--south", "a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0",
+     "a northing alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's northing in its own unit, one number: --south 160000"},
+};
+
 // Options that take several values, said as a user reads them when too few
 // come; -1 for any other mismatch.
 int too_few_values(const std::string& command, const CLI::ArgumentMismatch& e) {
@@ -133,16 +158,31 @@ int too_few_values(const std::string& command, const CLI::ArgumentMismatch& e) {
         const char* what;
     };
     static const several options[] = {
-        {"--east", "a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0"},
-        {"--west", "a boundary is degrees, minutes and seconds West, three numbers: --west 73 7 30"},
-        {"--north", "a boundary is degrees, minutes and seconds North, three numbers: --north 43 7 30"},
-        {"--south", "a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0"},
+        {"--east", boundary_words[0].degrees}, {"--west", boundary_words[1].degrees},
+        {"--north", boundary_words[2].degrees}, {"--south", boundary_words[3].degrees},
         {"--pixels", "the scan's size is its width and height in pixels, two numbers: --pixels 4724 6496"},
     };
     std::string text = e.what();
     for (const several& o : options)
         if (text.rfind(std::string(o.option) + ":", 0) == 0)
             return usage_error(command + ": " + o.option + ": " + o.what + "; see gridpin-map help " + command);
+    return -1;
+}
+
+// A boundary of make is three words, or four with a hemisphere; with --crs
+// it is one, a grid value. CLI11 takes from one to four, so that either
+// can be told in the user's terms.
+int boundary_word_error(const make_options& mk) {
+    const std::vector<std::string>* given[] = {&mk.east, &mk.west, &mk.north, &mk.south};
+    const bool grid = std::find(mk.given.begin(), mk.given.end(), "--crs") != mk.given.end();
+    for (std::size_t i = 0; i < std::size(given); ++i) {
+        const boundary_form& b = boundary_words[i];
+        if (std::find(mk.given.begin(), mk.given.end(), b.option) == mk.given.end()) continue;
+        const std::size_t n = given[i]->size();
+        if (grid ? n == 1 : n == 3 || n == 4) continue;
+        std::string what = grid ? b.grid : n == 1 ? std::string(b.degrees) + "; " + b.alone : b.degrees;
+        return usage_error(std::string("make: ") + b.option + ": " + what + "; see gridpin-map help make");
+    }
     return -1;
 }
 
@@ -181,8 +221,8 @@ int extras_error(const CLI::App& cmd) {
     const std::string& a = extra.front();
     std::string name = cmd.get_name();
     if (a.size() > 1 && a[0] == '-')
-        return usage_error(name + ": no option \"" + for_message(a) + "\"; see gridpin-map help " + name);
-    return usage_error(name + ": an argument too many: \"" + for_message(a) + "\"; see gridpin-map help " + name);
+        return usage_error(name + ": no option " + in_quotes(a) + "; see gridpin-map help " + name);
+    return usage_error(name + ": an argument too many: " + in_quotes(a) + "; see gridpin-map help " + name);
 }
 
 // -o FILE, on every command that writes to standard output.
@@ -194,7 +234,8 @@ struct output_options {
 bool to_standard_output(const output_options& o) { return o.file.empty() || o.file == "-"; }
 
 void add_output(CLI::App* cmd, output_options& o, bool whole_only) {
-    cmd->add_option("-o,--output", o.file, "Write to FILE instead of standard output (- is standard output)")
+    cmd->add_option("-o,--output", o.file,
+                    "Write to FILE instead of standard output (- is standard output); never a file the command reads")
         ->type_name("FILE");
     if (whole_only)
         cmd->add_flag("--all-or-nothing", o.all_or_nothing,
@@ -213,6 +254,8 @@ int run_to_file(const output_options& o, Run run) {
     try {
         status = run(out);
         out.flush();
+    } catch (const same_file&) {
+        throw;  // abandoned: the file is one the run reads
     } catch (const failure&) {
         if (!o.all_or_nothing) {
             out.flush();
@@ -258,26 +301,38 @@ int main(int argc, char** argv) {
         "make", "Write a 118-byte map file, or a sheet (FILE ending in .sheet), from a map's boundaries and size.");
     make->add_option("FILE", mk.file, "Map file to write; a name ending in .sheet writes a sheet")->required();
     make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437 in a map file");
-    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
-    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
-    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
-    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
+    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds [E|W], West without it; with --crs an easting")
+        ->expected(1, 4)->type_name("D M S [E|W]");
+    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds [E|W], West without it; with --crs an easting")
+        ->expected(1, 4)->type_name("D M S [E|W]");
+    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds [N|S], North without it; with --crs a northing")
+        ->expected(1, 4)->type_name("D M S [N|S]");
+    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it; with --crs a northing")
+        ->expected(1, 4)->type_name("D M S [N|S]");
     make->add_option("--width", mk.width, "Distance between the East and West margins");
     make->add_option("--height", mk.height, "Distance between the South and North margins");
     make->add_option("--datum", mk.datum, "A sheet's datum: NAD27, NAD83, WGS84 or EPSG:code");
     make->add_option("--projection", mk.projection,
                      "A sheet's projection: linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 or +proj=...");
     make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
+    make->add_option("--crs", mk.crs,
+                     "A sheet cut along grid lines: the projected system, as EPSG:27700, whose eastings and northings "
+                     "the boundaries are")
+        ->type_name("SYSTEM");
     make->add_option("--from", mk.from,
                      "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
         ->type_name("MAP");
-    make->add_flag("--force", mk.force, "Replace an existing file");
+    make->add_flag("--force", mk.force, "Replace an existing file, but never the map of --from");
     make->footer(
         "A FILE ending in .sheet is a sheet: any hemisphere (a fourth word E, W, N or S after a boundary), with\n"
-        "--datum, --projection and --scale. --from MAP writes FILE from another map instead: a western and\n"
-        "northern sheet as a map file, or a map file as a linear sheet.\n\n"
+        "--datum, --projection and --scale. With --crs it is cut along the grid lines of that projected system:\n"
+        "each boundary is one number, an easting or northing in the system's unit, the datum is the system's\n"
+        "own and --projection does not go with it. --from MAP writes FILE from another map instead: a western\n"
+        "and northern sheet as a map file, or a map file as a linear sheet.\n\n"
         "Example: gridpin-map make sydney.sheet --east 151 15 0 E --west 151 0 0 E --north 33 45 0 S --south 34 0 0 S "
-        "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000");
+        "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000\n"
+        "Example: gridpin-map make thames.sheet --crs EPSG:27700 --west 500000 --east 540000 --south 160000 "
+        "--north 200000 --width 800 --height 800 --scale 50000");
 
     std::string show_file;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
@@ -309,7 +364,9 @@ int main(int argc, char** argv) {
     add_grid(locate, lo.position.grid, "of its position on WGS 84");
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
-    locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
+    locate->add_flag("--strict", lo.strict,
+                     "A point off the map, or one outside the area of use of the datum operation for the map, is an "
+                     "error, not a warning");
 
     export_options ex;
     std::string export_format = "csv";
@@ -319,7 +376,8 @@ int main(int argc, char** argv) {
     add_format(exp, export_format);
     add_output(exp, output, true);
     exp->add_flag("--strict", ex.strict,
-                  "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
+                  "A point off the map its record names, a map that cannot be read, or a point outside the area of "
+                  "use of the datum operation for its map, is an error, not a warning");
     add_datum(exp, ex.position.datum,
               "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
     add_operation(exp);
@@ -360,10 +418,11 @@ int main(int argc, char** argv) {
                       "The scan: names the files, gives its size when it is PNG, JPEG or TIFF, and holds --dpi to the "
                       "resolution it records");
     world->add_option("-o,--output", wf.output,
-                      "Write the world file to FILE instead of beside the scan (- is standard output)")
+                      "Write the world file to FILE instead of beside the scan (- is standard output); never the "
+                      "map or the scan")
         ->type_name("FILE");
     add_datum(world, wf.datum, "written as the scan's coordinate system; with map, the sheet's own");
-    world->add_flag("--force", wf.force, "Replace existing files");
+    world->add_flag("--force", wf.force, "Replace existing files, but never the map or the scan");
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
         "with a datum (--datum's, or the sheet's without it or with --datum map), SCAN.aux.xml and a .prj\n"
@@ -400,9 +459,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("no command given; " + commands);
     const std::string& word = args[0];
     if (word[0] != '-' && !command_named(app, word))
-        return usage_error("no command \"" + for_message(word) + "\"; " + commands);
+        return usage_error("no command " + in_quotes(word) + "; " + commands);
     if (word[0] == '-' && word != "--help" && word != "-h" && word != "--version")
-        return usage_error("no option \"" + for_message(word) + "\" before the command; options: --help, --version; " +
+        return usage_error("no option " + in_quotes(word) + " before the command; options: --help, --version; " +
                            commands);
 
     try {
@@ -420,6 +479,8 @@ int main(int argc, char** argv) {
     use_operation(operation_named);
     for (const CLI::Option* opt : make->get_options())
         if (opt->count() > 0) mk.given.push_back(opt->get_name());
+    if (make->parsed())
+        if (int status = boundary_word_error(mk); status >= 0) return status;
 
     if ((locate->parsed() && lo.map == "-" && lo.input == "-") || (pin_cmd->parsed() && pin.map == "-" && pin.input == "-"))
         return usage_error(std::string(locate->parsed() ? "locate" : "pin") +
@@ -438,6 +499,7 @@ int main(int argc, char** argv) {
             return run_locate(lo, out);
         }
         ex.output_format = format_named(export_format);
+        ex.output = output.file;
         return run_export(ex, out);
     };
     try {
@@ -451,6 +513,13 @@ int main(int argc, char** argv) {
                 throw;
             }
         }
+        // The files named on the command line; export's records name more.
+        std::vector<std::pair<std::string, const char*>> read;
+        if (show->parsed()) read = {{show_file, "the map"}};
+        if (locate->parsed()) read = {{lo.map, "the map"}, {lo.input, "the input"}};
+        if (pin_cmd->parsed()) read = {{pin.map, "the map"}, {pin.input, "the input"}};
+        if (exp->parsed()) read = {{ex.coordinates, "the coordinate file"}};
+        for (const auto& [input, what] : read) refuse_output_over_input(output.file, input, what);
         return run_to_file(output, run);
     } catch (const failure& f) {
         report(f);

@@ -2,6 +2,7 @@
 // gridpin2's dms and calc store them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "mapfile.h"
 #include "mapshape.h"
 #include "paper.h"
+#include "projection.h"
 #include "maprecord.h"
 #include "sheet.h"
 #include "sheet_file.h"
@@ -109,16 +111,30 @@ double decimal(const char* what, const std::string& text, const entries& in) {
 }
 
 // Signed decimal degrees of a sheet's boundary: West and South negative.
+// Its parts are held to what a map record's are: positive, the minutes and
+// seconds below 60, the hemisphere told by the letter alone.
 double sheet_boundary(const char* what, const std::vector<std::string>& words, const char* letters,
                       const entries& in) {
     std::string name(what);
-    double d = decimal((name + " degrees").c_str(), words.at(0), in);
-    double m = decimal((name + " minutes").c_str(), words.at(1), in);
-    double s = decimal((name + " seconds").c_str(), words.at(2), in);
     char h = hemisphere(what, words, letters, in);
-    double degrees = d + m / 60 + s / 3600;
-    bool negative = h ? h == 'W' || h == 'S' : std::strchr(letters, 'W') != nullptr;
-    return negative ? -degrees : degrees;
+    const bool longitude = std::strchr(letters, 'W') != nullptr;
+    if (!h) h = longitude ? 'W' : 'N';
+    const char* hemisphere_name = h == 'W' ? "West" : h == 'E' ? "East" : h == 'N' ? "North" : "South";
+    double parts[3];
+    const char* part_names[] = {"degrees", "minutes", "seconds"};
+    for (int i = 0; i < 3; ++i) {
+        std::string part = name + " " + part_names[i];
+        parts[i] = decimal(part.c_str(), words.at(static_cast<std::size_t>(i)), in);
+        std::string problem = part_problem(parts[i], for_message(words[static_cast<std::size_t>(i)]), i == 0,
+                                           hemisphere_name, longitude ? "of Greenwich" : "of the equator");
+        if (!problem.empty()) in.bad(part + ": " + problem);
+    }
+    double degrees = parts[0] + parts[1] / 60 + parts[2] / 3600;
+    return h == 'W' || h == 'S' ? -degrees : degrees;
+}
+
+bool on_line(const make_options& o, const char* option) {
+    return std::find(o.given.begin(), o.given.end(), option) != o.given.end();
 }
 
 // Without --from, the boundaries and size are all needed; with it, none.
@@ -127,12 +143,13 @@ void check_given(const make_options& o, const entries& in) {
         const char* option;
         bool is;
     };
-    auto on_line = [&](const char* name) { return std::find(o.given.begin(), o.given.end(), name) != o.given.end(); };
+    auto on_line = [&](const char* name) { return gpmap::on_line(o, name); };
     const given all[] = {{"--desc", on_line("--desc")},       {"--east", on_line("--east")},
                          {"--west", on_line("--west")},       {"--north", on_line("--north")},
                          {"--south", on_line("--south")},     {"--width", on_line("--width")},
                          {"--height", on_line("--height")},   {"--datum", on_line("--datum")},
-                         {"--projection", on_line("--projection")}, {"--scale", on_line("--scale")}};
+                         {"--projection", on_line("--projection")}, {"--scale", on_line("--scale")},
+                         {"--crs", on_line("--crs")}};
     bool sheet = is_sheet_name(o.file);
     for (std::size_t i = 0; i < std::size(all); ++i) {
         const given& g = all[i];
@@ -147,23 +164,66 @@ void check_given(const make_options& o, const entries& in) {
 }
 
 [[noreturn]] void sheet_refused(const sheet_error& e, const entries& in) {
-    // The sheet's keys are the options' names.
+    // The sheet's keys are the options' names, but for the description's.
     if (e.key.empty()) in.bad(e.what());
+    if (e.key == "description") in.bad("--desc" + std::string(e.what()).substr(e.key.size()));
     in.bad("--" + std::string(e.what()));
+}
+
+// The record's field a sheet's key is made from, for a message.
+std::string record_field(const std::string& key) {
+    const std::pair<const char*, const char*> fields[] = {
+        {"description", "DESC"}, {"west", "WLONT"}, {"east", "ELONT"},  {"south", "SLATT"},
+        {"north", "NLATT"},      {"width", "CMW"},  {"height", "CMH"}};
+    for (auto [k, f] : fields)
+        if (key == k) return f;
+    return key;
+}
+
+// The text of a sheet, checked by the reader every command reads it with:
+// what it would refuse is refused before anything is written. A sheet that
+// PROJ cannot draw the paper of is refused now, not when it is read.
+std::string checked_sheet_text(const sheet& s, const std::string& file) {
+    std::string text = sheet_text(s);
+    mapdata fields;
+    sheet back = read_sheet_and_fields(text, file, fields);
+    if (!back.cut_along_grid() && back.projection != "linear") paper p(back);
+    return text;
 }
 
 void write_text(const std::string& file, const std::string& text, bool force) {
     write_whole_file(file, text.data(), text.size(), force);
 }
 
+// A boundary of a sheet cut along grid lines: one easting or northing, in
+// the system's own unit, as the sheet holds it.
+double grid_boundary(const char* what, const std::vector<std::string>& words, const char* axis, const entries& in) {
+    const std::string& text = words.at(0);
+    if (!wholly_decimal(text))
+        in.bad(std::string(what) + ": \"" + for_message(text) + "\" is not a number: with --crs a boundary is the " +
+               "system's " + axis + " in its own unit");
+    return std::strtod(text.c_str(), nullptr);
+}
+
 // make NAME.sheet: the sheet the options describe.
 sheet sheet_of_options(const make_options& o, const entries& in) {
     sheet s;
     s.description = o.desc;
-    s.west = sheet_boundary("--west", o.west, "EW", in);
-    s.east = sheet_boundary("--east", o.east, "EW", in);
-    s.north = sheet_boundary("--north", o.north, "NS", in);
-    s.south = sheet_boundary("--south", o.south, "NS", in);
+    if (on_line(o, "--crs")) {
+        if (o.crs.empty()) in.bad("--crs is empty: name a projected system, as EPSG:27700");
+        if (on_line(o, "--projection"))
+            in.bad("--projection cannot go with --crs: a sheet cut along grid lines is drawn in its system's own "
+                   "projection");
+        s.crs = o.crs;
+        s.grid = {grid_boundary("--west", o.west, "easting", in), grid_boundary("--east", o.east, "easting", in),
+                  grid_boundary("--south", o.south, "northing", in), grid_boundary("--north", o.north, "northing", in)};
+        s.projection.clear();
+    } else {
+        s.west = sheet_boundary("--west", o.west, "EW", in);
+        s.east = sheet_boundary("--east", o.east, "EW", in);
+        s.north = sheet_boundary("--north", o.north, "NS", in);
+        s.south = sheet_boundary("--south", o.south, "NS", in);
+    }
     s.width = decimal("--width", o.width, in);
     s.height = decimal("--height", o.height, in);
     s.datum = o.datum;
@@ -182,9 +242,17 @@ int run_make(const make_options& o) {
                       "\"-\" would be standard output, but a map is written only to a file: name one");
     check_given(o, in);
     if (!o.from.empty()) {
+        refuse_output_over_input(o.file, o.from, "the map");
         loaded_map from = read_map_file(o.from);
         if (is_sheet_name(o.file)) {
-            write_text(o.file, sheet_text(from.map_sheet), o.force);
+            std::string text;
+            try {
+                text = checked_sheet_text(from.map_sheet, o.file);
+            } catch (const sheet_error& e) {
+                std::string why = from.is_sheet ? e.what() : record_field(e.key) + " gives the sheet's " + e.what();
+                in.bad("--from " + shown(o.from) + ": " + why);
+            }
+            write_text(o.file, text, o.force);
             return status_ok;
         }
         mapdata record;
@@ -207,17 +275,18 @@ int run_make(const make_options& o) {
     }
     if (is_sheet_name(o.file)) {
         sheet s = sheet_of_options(o, in);
+        std::string text;
         try {
-            check_sheet(s);
-            // A projection PROJ cannot draw the sheet's paper in is refused now, not when it is read.
-            if (s.projection != "linear") paper p(s);
-            // What the sheet's reader would refuse is refused before anything is written.
-            std::string text = sheet_text(s);
-            read_sheet(text, o.file);
-            write_text(o.file, text, o.force);
+            // Checked first as given, so that a fault is told in the options' terms; a
+            // grid sheet's degrees are PROJ's, which only the reader finds.
+            if (!s.cut_along_grid()) check_sheet(s);
+            text = checked_sheet_text(s, o.file);
         } catch (const sheet_error& e) {
             sheet_refused(e, in);
         }
+        if (std::string far = distant_zone(s); !far.empty())
+            std::fputs(("gridpin-map: " + shown(o.file) + ": warning: --projection " + far + "\n").c_str(), stderr);
+        write_text(o.file, text, o.force);
         return status_ok;
     }
     // A record holds West longitudes and North latitudes only.

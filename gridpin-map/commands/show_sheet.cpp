@@ -13,6 +13,7 @@
 #include "paper.h"
 #include "position_text.h"
 #include "projection.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -179,6 +180,8 @@ int show_sheet(const sheet& s, const std::string& file, outbuf& whole) {
     } catch (const sheet_error& e) {
         throw failure(status_bad_data, file, std::string("sheet: ") + e.what());
     }
+    if (std::string far = distant_zone(s); !far.empty())
+        std::fputs(("gridpin-map: " + shown(file) + ": warning: sheet: projection: " + far + "\n").c_str(), stderr);
     whole.put(out);
     whole.flush();
     return status_ok;
