@@ -82,7 +82,7 @@ double number_after(const std::string& text, std::size_t& at, const std::string&
     double v = 0;
     const char* begin = text.c_str() + at + (text[at] == '+');
     if (!digits || std::from_chars(begin, text.c_str() + i, v).ec != std::errc())
-        throw sheet_error("projection", "\"" + for_message(whole) + "\": a decimal number was expected at \"" +
+        throw sheet_error("projection", in_quotes(whole) + ": a decimal number was expected at \"" +
                                             for_message(text.substr(at)) + "\"");
     at = i;
     return v;
@@ -113,18 +113,18 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "utm" || p.starts_with("utm:")) {
         int zone = zone_of(middle);
         if (p != "utm" && !given_zone(p, zone))
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the UTM zone is a whole number from 1 to 60");
+            throw sheet_error("projection", in_quotes(p) + ": the UTM zone is a whole number from 1 to 60");
         def = "+proj=utm +zone=" + std::to_string(zone);
         if ((s.south + s.north) / 2 < 0) def += " +south";
     } else if (p.starts_with("lcc:")) {
         std::size_t at = 4;
         double lat1 = number_after(p, at, p);
         if (at >= p.size() || p[at] != ',')
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", in_quotes(p) + ": the two standard parallels are written lcc:LAT1,LAT2");
         ++at;
         double lat2 = number_after(p, at, p);
         if (at != p.size())
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", in_quotes(p) + ": the two standard parallels are written lcc:LAT1,LAT2");
         def = "+proj=lcc +lat_1=" + fixed(lat1) + " +lat_2=" + fixed(lat2) + " +lat_0=" + fixed(lat1) +
               " +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
     } else if (p.starts_with("+proj=")) {
@@ -133,7 +133,7 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "linear") {
         throw sheet_error("projection", "a linear sheet has no projection");
     } else {
-        throw sheet_error("projection", "\"" + for_message(p) + "\" is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
+        throw sheet_error("projection", in_quotes(p) + " is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
                                                    "or a PROJ string +proj=...");
     }
     return def + " " + ellipsoid(s);
@@ -163,7 +163,7 @@ projection::projection(const sheet& s) : definition_(projection_definition(s)) {
     if (!pj_) {
         std::string why = proj_context_errno_string(ctx_, proj_context_errno(ctx_));
         proj_context_destroy(ctx_);
-        throw sheet_error("projection", "PROJ cannot build \"" + for_message(definition_) + "\": " + why);
+        throw sheet_error("projection", "PROJ cannot build " + in_quotes(definition_) + ": " + why);
     }
     if (!proj_angular_input(pj_, PJ_FWD) || proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse ||
         !map_projection(ctx_, definition_)) {

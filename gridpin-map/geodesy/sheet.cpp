@@ -70,9 +70,9 @@ void check_sheet(const sheet& s) {
     if (s.scale && (!(*s.scale > 0) || !std::isfinite(*s.scale)))
         throw sheet_error("scale", degrees(*s.scale) + " is not above 0");
     if (!s.datum.empty() && s.datum != "NAD27" && s.datum != "NAD83" && s.datum != "WGS84" && !epsg_code(s.datum))
-        throw sheet_error("datum", "\"" + for_message(s.datum) + "\" is not NAD27, NAD83, WGS84 or EPSG:code");
+        throw sheet_error("datum", in_quotes(s.datum) + " is not NAD27, NAD83, WGS84 or EPSG:code");
     if (!s.operation.empty() && !epsg_code(s.operation) && s.operation.compare(0, 6, "+proj=") != 0)
-        throw sheet_error("operation", "\"" + for_message(s.operation) + "\" is neither EPSG:code nor a PROJ string +proj=...");
+        throw sheet_error("operation", in_quotes(s.operation) + " is neither EPSG:code nor a PROJ string +proj=...");
 }
 
 std::string datum_crs(std::string_view datum) {
