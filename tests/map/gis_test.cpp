@@ -49,21 +49,9 @@ std::string points_csv() {
 
 class Gis : public mapt::on_example_map {
 protected:
-    // cs2cs on "longitude latitude" pairs, giving them back in that order.
     std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to,
                                                  const std::vector<std::pair<double, double>>& lonlat) {
-        std::string in;
-        char line[96];
-        for (auto [lon, lat] : lonlat) std::snprintf(line, sizeof line, "%.12f %.12f\n", lat, lon), in += line;
-        outcome r = mapt::run(dir.path, {"/usr/bin/cs2cs", "-f", "%.12f", from, to}, in);
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<std::pair<double, double>> out;
-        for (const std::string& l : split(r.out, '\n')) {
-            double lat, lon;
-            EXPECT_EQ(std::sscanf(l.c_str(), "%lf %lf", &lat, &lon), 2) << l;
-            out.emplace_back(lon, lat);
-        }
-        return out;
+        return mapt::cs2cs_lonlat(dir.path, from, to, lonlat);
     }
 };
 
