@@ -15,6 +15,7 @@
 #include "arith.h"
 #include "commands.h"
 #include "datum.h"
+#include "datum_name.h"
 #include "failure.h"
 #include "fileio.h"
 #include "gridref.h"
@@ -37,11 +38,11 @@ void add_format(CLI::App* cmd, std::string& name) {
 // --operation, wherever --datum is taken: one for the whole run.
 std::string operation_named;
 
-// what: what the datum does for this command.
-void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
+// what: what the datum does for this command; map: what --datum map does.
+void add_datum(CLI::App* cmd, std::string& datum, const std::string& what, const std::string& map) {
     cmd->add_option("--datum", datum,
-                    "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code), over a sheet's own; "
-                    "map keeps the map's own coordinates: " + what)
+                    "The datum the paper map is drawn on, over a sheet's own: " + std::string(datum_forms) + "; " +
+                        what + ". --datum map " + map)
         ->check(CLI::Validator(
             [](std::string& text) {
                 if (text == "map") return std::string();
@@ -264,7 +265,7 @@ int main(int argc, char** argv) {
     make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
     make->add_option("--width", mk.width, "Distance between the East and West margins");
     make->add_option("--height", mk.height, "Distance between the South and North margins");
-    make->add_option("--datum", mk.datum, "A sheet's datum: NAD27, NAD83, WGS84 or EPSG:code");
+    make->add_option("--datum", mk.datum, "A sheet's datum: " + std::string(datum_forms));
     make->add_option("--projection", mk.projection,
                      "A sheet's projection: linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 or +proj=...");
     make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
@@ -293,8 +294,8 @@ int main(int argc, char** argv) {
     locate->add_option("INPUT", lo.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_format(locate, locate_format);
     add_output(locate, output, true);
-    add_datum(locate, lo.position.datum,
-              "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_datum(locate, lo.position.datum, "the coordinates are then moved to WGS 84",
+              "keeps them on the map's own datum, as the programs show them, whatever the sheet's");
     add_operation(locate);
     locate->footer(
         "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\");\n"
@@ -320,8 +321,8 @@ int main(int argc, char** argv) {
     add_output(exp, output, true);
     exp->add_flag("--strict", ex.strict,
                   "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
-    add_datum(exp, ex.position.datum,
-              "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_datum(exp, ex.position.datum, "the coordinates are then moved to WGS 84",
+              "keeps them on the map's own datum, as the programs show them, whatever the sheet's");
     add_operation(exp);
     add_grid(exp, ex.position.grid, "of its position on WGS 84");
 
@@ -332,8 +333,8 @@ int main(int argc, char** argv) {
     pin_cmd->add_option("FILE", pin.map, "Map file or sheet")->required();
     pin_cmd->add_option("INPUT", pin.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_output(pin_cmd, output, true);
-    add_datum(pin_cmd, pin.datum,
-              "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
+    add_datum(pin_cmd, pin.datum, "the input is then on WGS 84 and moved to the map's datum first",
+              "takes it on the map's own datum, unmoved, whatever the sheet's");
     add_operation(pin_cmd);
     add_grid(pin_cmd, pin.grid, "of the input point");
     pin_cmd->footer(
@@ -362,7 +363,8 @@ int main(int argc, char** argv) {
     world->add_option("-o,--output", wf.output,
                       "Write the world file to FILE instead of beside the scan (- is standard output)")
         ->type_name("FILE");
-    add_datum(world, wf.datum, "written as the scan's coordinate system; with map, the sheet's own");
+    add_datum(world, wf.datum, "it is then written as the scan's coordinate system",
+              "writes the sheet's own, as without --datum");
     world->add_flag("--force", wf.force, "Replace existing files");
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datum.h"
+#include "datum_name.h"
 #include "failure.h"
 #include "grid_system.h"
 #include "linear_error.h"

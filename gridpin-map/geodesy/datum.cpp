@@ -9,15 +9,16 @@
 #include <future>
 #include <vector>
 
+#include "datum_name.h"
 #include "failure.h"
 #include "proj_handles.h"
 #include "sheet.h"
+#include "text.h"
 
 namespace gpmap {
 
 namespace {
 
-constexpr const char* accepted = "NAD27, NAD83, WGS84 or EPSG:code of a geographic coordinate system";
 constexpr const char* wgs84 = "EPSG:4326";
 
 bool same_letters(std::string_view a, std::string_view upper) {
@@ -30,8 +31,10 @@ bool same_letters(std::string_view a, std::string_view upper) {
     return true;
 }
 
-[[noreturn]] void unknown(std::string_view text, const std::string& why) {
-    throw failure(status_usage, "--datum", "\"" + std::string(text) + "\" " + why + "; use " + accepted);
+[[noreturn]] void unknown(std::string_view text, const std::string& why, bool forms = true) {
+    throw failure(status_usage, "--datum",
+                  "\"" + for_message(text) + "\" " + why +
+                      (forms ? "; use " + std::string(datum_forms) + ", or map for the map's own coordinates" : ""));
 }
 
 using context = proj_context;
@@ -106,11 +109,11 @@ void set_units(PJ_CONTEXT* ctx, const PJ* crs, std::string_view text, datum& d) 
 datum datum_named(std::string_view text) {
     // The code is a number: PROJ reads "EPSG:04267" as another code than
     // 4267 in places.
-    std::string crs = datum_crs(text);
-    if (crs.empty()) unknown(text, "is not a datum");
+    datum_reading r = datum_crs(text);
+    if (r.crs.empty()) unknown(text, r.problem, !r.several);
     // The three names are known without asking PROJ.
-    if (text.size() == 5) return {crs, std::string(text)};
-    datum d{crs, std::string(text)};
+    if (r.crs == "EPSG:4267" || r.crs == "EPSG:4269" || r.crs == "EPSG:4326") return {r.crs, std::string(text)};
+    datum d{r.crs, std::string(text)};
     context c;
     object o(proj_create(c.ctx, d.crs.c_str()));
     if (!o.pj) unknown(text, "is not a coordinate system PROJ knows");

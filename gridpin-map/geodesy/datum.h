@@ -32,9 +32,9 @@ struct datum {
     double latitude_from(double v) const { return v * unit; }
 };
 
-// NAD27, NAD83 and WGS84 (in any case) or EPSG:code of a geographic
-// coordinate system, the code read as a number. Throws failure (status 2)
-// naming the accepted forms, or why the system cannot hold a map's degrees.
+// The geographic system a datum's text names, as datum_crs reads it. Throws
+// failure (status 2) naming the accepted forms, or why the system cannot
+// hold a map's degrees.
 datum datum_named(std::string_view text);
 
 // The coordinate system as WKT: ESRI's WKT 1 for a .prj, else the WKT GDAL

@@ -1,5 +1,6 @@
 #include "projection.h"
 
+#include "datum_name.h"
 #include "text.h"
 
 #include <proj.h>
@@ -20,12 +21,13 @@ std::string fixed(double v) {
 
 // The ellipsoid as PROJ parameters; a PROJ string that names its own keeps it.
 std::string ellipsoid(const sheet& s) {
-    if (s.datum.empty() || s.datum == "WGS84") return "+ellps=WGS84";
-    if (s.datum == "NAD27") return "+ellps=clrk66";
-    if (s.datum == "NAD83") return "+ellps=GRS80";
+    const std::string crs = s.datum.empty() ? std::string() : datum_crs(s.datum).crs;
+    if (s.datum.empty() || crs == "EPSG:4326") return "+ellps=WGS84";
+    if (crs == "EPSG:4267") return "+ellps=clrk66";
+    if (crs == "EPSG:4269") return "+ellps=GRS80";
     PJ_CONTEXT* ctx = proj_context_create();
     proj_log_level(ctx, PJ_LOG_NONE);
-    PJ* obj = proj_create(ctx, s.datum.c_str());
+    PJ* obj = crs.empty() ? nullptr : proj_create(ctx, crs.c_str());
     PJ_TYPE type = obj ? proj_get_type(obj) : PJ_TYPE_UNKNOWN;
     if (obj && type != PJ_TYPE_GEOGRAPHIC_2D_CRS && type != PJ_TYPE_GEOGRAPHIC_3D_CRS) {
         std::string name = proj_get_name(obj) ? proj_get_name(obj) : "";

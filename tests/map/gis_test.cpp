@@ -233,7 +233,9 @@ TEST_F(Gis, AnUnknownDatumIsAUsageErrorNamingTheAcceptedForms) {
             outcome r = gm(args, "a,1,1\n");
             EXPECT_EQ(r.status, 2) << d;
             EXPECT_EQ(r.out, "");
-            EXPECT_NE(r.err.find("use NAD27, NAD83, WGS84 or EPSG:code of a geographic coordinate system"),
+            EXPECT_NE(r.err.find("use NAD27, NAD83, WGS84, EPSG:code of a geographic system, or a datum's or "
+                                 "geographic system's name in PROJ's database (ED50, GDA94), or map for the map's "
+                                 "own coordinates"),
                       std::string::npos)
                 << r.err;
         }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "arith.h"
+#include "datum_name.h"
 #include "maprecord.h"
 #include "position_text.h"
 #include "run.h"
@@ -88,7 +89,7 @@ TEST(SheetFile, RefusesABadSheetNamingTheKeyOrTheLine) {
         {corners + "width = 416\nheight = 578\nscale = 0\n", "scale: 0 is not above 0"},
         {corners + "width = 0\nheight = 578\n", "width: 0 is not above 0"},
         {corners + "width = 416\nheight = -5\n", "height: -5 is not above 0"},
-        {corners + "width = 416\nheight = 578\ndatum = \"OSGB36\"\n", "datum: \"OSGB36\" is not NAD27"},
+        {corners + "width = 416\nheight = 578\ndatum = \"OSGB37\"\n", "datum: \"OSGB37\" is no datum or geographic system"},
         {"west = \"72 61 0 W\"\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n",
          "west: \"72 61 0 W\": the minutes are not below 60"},
         {"west = true\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n",

@@ -147,7 +147,7 @@ TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
              {"datum = \"NAD83\"\noperation = \"EPSG:1173\"\n", "operation: \"EPSG:1173\" goes from NAD27 to WGS 84"},
              {"projection = \"+proj=nosuch\"\n", "projection"},
              // Outside text escaped, as every message shows it.
-             {"datum = \"EPSG:9\\u001b[2J\"\n", "datum: \"EPSG:9\\x1b[2J\" is not NAD27"},
+             {"datum = \"EPSG:9\\u001b[2J\"\n", "datum: \"EPSG:9\\x1b[2J\" is no datum or geographic system"},
              {"projection = \"utm:\\u001b[2J\"\n", "projection: \"utm:\\x1b[2J\": the UTM zone"},
              {"projection = \"+proj=x\\u001b[2J\"\n", "projection: PROJ cannot build \"+proj=x\\x1b[2J"}}) {
         SCOPED_TRACE(c.text);
