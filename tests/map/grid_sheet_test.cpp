@@ -497,8 +497,8 @@ TEST_F(GridSheet, SheetsTheCrsKeyCannotMakeAreRefusedNamingTheKey) {
             EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         }
     }
-    // The system's own datum however it is written.
-    for (const char* datum : {"EPSG:4277", "EPSG:04277"}) {
+    // The system's own datum however it is written: its code, its name, its datum's name.
+    for (const char* datum : {"EPSG:4277", "EPSG:04277", "OSGB36", "Ordnance Survey of Great Britain 1936"}) {
         SCOPED_TRACE(datum);
         write_file(dir / "own.sheet", "crs = \"EPSG:27700\"\ndatum = \"" + std::string(datum) + "\"\n" + box);
         outcome r = gm({"locate", "own.sheet"}, "a,1,1\n");
