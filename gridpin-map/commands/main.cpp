@@ -267,7 +267,8 @@ int main(int argc, char** argv) {
     make->add_option("--height", mk.height, "Distance between the South and North margins");
     make->add_option("--datum", mk.datum, "A sheet's datum: " + std::string(datum_forms));
     make->add_option("--projection", mk.projection,
-                     "A sheet's projection: linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 or +proj=...");
+                     "A sheet's projection: linear, tm, utm, utm:ZONE (N or S after it only for the sheet's own "
+                     "hemisphere), polyconic, lcc:LAT1,LAT2 or +proj=...");
     make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
     make->add_option("--from", mk.from,
                      "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")

@@ -126,7 +126,8 @@ datum_reading datum_crs(std::string_view text) {
 std::string datum_text(const sheet& s) {
     if (s.datum.empty()) return "not known";
     datum_reading r = datum_crs(s.datum);
-    return r.name.empty() ? s.datum : s.datum + " (" + r.crs + " " + r.name + ")";
+    if (r.name.empty()) return s.datum;
+    return s.datum + " (" + r.crs + (same_name(r.name, s.datum) ? "" : " " + r.name) + ")";
 }
 
 }  // namespace gpmap

@@ -5,6 +5,8 @@
 
 #include <proj.h>
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +67,33 @@ double number_after(const std::string& text, std::size_t& at, const std::string&
     return v;
 }
 
+// utm:ZONE, with N or S after it when it names the sheet's own hemisphere.
+// A letter that does not is refused rather than followed: the hemisphere
+// is the sheet's, and a letter there is as often the latitude band of a
+// grid zone (32S is 32 to 40 degrees North) as a hemisphere.
+int utm_zone(const std::string& p, bool south) {
+    const std::string_view z = std::string_view(p).substr(4);
+    int zone = 0;
+    auto [end, ec] = std::from_chars(z.data(), z.data() + z.size(), zone);
+    const std::string_view after(end, static_cast<std::size_t>(z.data() + z.size() - end));
+    const std::string own = south ? "southern" : "northern";
+    const bool letter_or_none =
+        after.empty() || (after.size() == 1 && std::isalpha(static_cast<unsigned char>(after[0])));
+    if (ec != std::errc() || zone < 1 || zone > 60 || !letter_or_none)
+        throw sheet_error("projection", "\"" + for_message(p) +
+                                            "\": the UTM zone is a whole number from 1 to 60, with at most N or S "
+                                            "after it, the sheet's own hemisphere");
+    if (after.empty()) return zone;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(after[0])));
+    if (letter == (south ? 'S' : 'N')) return zone;
+    const std::string plain = "utm:" + std::to_string(zone);
+    throw sheet_error("projection",
+                      "\"" + for_message(p) + "\": the sheet is in the " + own + " hemisphere, and the hemisphere follows "
+                          "from the sheet: write " + plain + " or " + plain + (south ? "S" : "N") +
+                          (letter == 'N' || letter == 'S' ? "" : std::string("; ") + after[0] + " is not N or S") +
+                          " (a latitude band letter such as " + after[0] + " is not a hemisphere)");
+}
+
 }  // namespace
 
 std::string projection_definition(const sheet& s) {
@@ -78,16 +107,10 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "utm" || p.starts_with("utm:")) {
         int zone = static_cast<int>(std::floor((middle + 180) / 6)) + 1;
         if (zone > 60) zone = 60;
-        if (p != "utm") {
-            std::string digits = p.substr(4);
-            char* end;
-            long z = std::strtol(digits.c_str(), &end, 10);
-            if (digits.empty() || *end != '\0' || z < 1 || z > 60)
-                throw sheet_error("projection", "\"" + for_message(p) + "\": the UTM zone is a whole number from 1 to 60");
-            zone = static_cast<int>(z);
-        }
+        const bool south = (s.south + s.north) / 2 < 0;
+        if (p != "utm") zone = utm_zone(p, south);
         def = "+proj=utm +zone=" + std::to_string(zone);
-        if ((s.south + s.north) / 2 < 0) def += " +south";
+        if (south) def += " +south";
     } else if (p.starts_with("lcc:")) {
         std::size_t at = 4;
         double lat1 = number_after(p, at, p);

@@ -274,7 +274,7 @@ TEST_F(SheetCommands, ADatumByItsNameInProjsDatabaseIsItsTwoDimensionalSystem) {
         EXPECT_EQ(by_name.err, by_code.err);
         EXPECT_NE(by_name.err.find(" to WGS 84"), std::string::npos) << "moved to WGS 84: " << by_name.err;
         outcome show = gm({"show", "named.sheet"});
-        EXPECT_NE(show.out.find("\nDatum:             " + std::string(c.datum) + " (" + c.code + " "), std::string::npos)
+        EXPECT_NE(show.out.find("\nDatum:             " + std::string(c.datum) + " (" + c.code), std::string::npos)
             << show.out;
 
         // --datum over the sheet's own: the same system.

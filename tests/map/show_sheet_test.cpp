@@ -159,6 +159,64 @@ TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
     }
 }
 
+// N or S after a UTM zone is taken when it is the sheet's own hemisphere;
+// any other letter is refused, the hemisphere following from the sheet.
+TEST_F(ShowSheet, AUtmZoneTakesTheLetterOfTheSheetsOwnHemisphereOnly) {
+    const std::string north = "west = \"9 0 0 E\"\neast = \"9 15 0 E\"\nsouth = \"50 0 0 N\"\nnorth = \"50 15 0 N\"\n",
+                      south = "west = \"151 0 0 E\"\neast = \"151 15 0 E\"\nsouth = \"34 0 0 S\"\nnorth = \"33 45 0 S\"\n",
+                      size = "width = 400\nheight = 550\n";
+    auto sheet = [&](const std::string& box, const std::string& zone) {
+        write_file(dir / "z.sheet", box + size + "projection = \"utm:" + zone + "\"\n");
+    };
+    struct taken {
+        const std::string* box;
+        const char* zone;
+        const char* plain;
+        const char* definition;
+    };
+    for (const taken& c : {taken{&north, "32N", "32", "+proj=utm +zone=32 +ellps"},
+                           taken{&south, "56S", "56", "+proj=utm +zone=56 +south +ellps"},
+                           taken{&south, "56s", "56", "+proj=utm +zone=56 +south +ellps"}}) {
+        SCOPED_TRACE(c.zone);
+        sheet(*c.box, c.plain);
+        outcome plain = gm({"locate", "z.sheet"}, "a,100,200\n");
+        sheet(*c.box, c.zone);
+        outcome lettered = gm({"locate", "z.sheet"}, "a,100,200\n"), show = gm({"show", "z.sheet"});
+        ASSERT_EQ(lettered.status, 0) << lettered.err;
+        EXPECT_EQ(lettered.out, plain.out);
+        EXPECT_EQ(line(show.out, "Projection:"),
+                  "Projection:        utm:" + std::string(c.zone) + ": " + c.definition + "=WGS84");
+    }
+    struct refused {
+        const std::string* box;
+        const char* zone;
+        std::vector<std::string> says;
+    };
+    const std::string follows = "the hemisphere follows from the sheet";
+    for (const refused& c : std::vector<refused>{
+             {&north, "32S", {"the sheet is in the northern hemisphere", follows, "write utm:32 or utm:32N",
+                              "a latitude band letter such as S is not a hemisphere"}},
+             {&south, "56N", {"the sheet is in the southern hemisphere", follows, "write utm:56 or utm:56S"}},
+             {&north, "32U", {"the sheet is in the northern hemisphere", follows, "U is not N or S"}},
+             {&north, "32NN", {"the UTM zone is a whole number from 1 to 60, with at most N or S after it"}},
+             {&north, "61N", {"the UTM zone is a whole number from 1 to 60"}}}) {
+        SCOPED_TRACE(c.zone);
+        sheet(*c.box, c.zone);
+        outcome r = gm({"show", "z.sheet"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("projection: \"utm:" + std::string(c.zone) + "\": "), std::string::npos) << r.err;
+        for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+    }
+    // make writes no sheet the reading would refuse.
+    outcome made = gm({"make", "m.sheet", "--west", "9", "0", "0", "E", "--east", "9", "15", "0", "E", "--south", "50", "0",
+                       "0", "N", "--north", "50", "15", "0", "N", "--width", "400", "--height", "550", "--projection",
+                       "utm:32S"});
+    EXPECT_EQ(made.status, 2);
+    EXPECT_NE(made.err.find("the sheet is in the northern hemisphere"), std::string::npos) << made.err;
+    EXPECT_FALSE(mapt::exists(dir / "m.sheet"));
+}
+
 }  // namespace
 
 namespace {
