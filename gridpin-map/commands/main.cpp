@@ -281,11 +281,16 @@ int main(int argc, char** argv) {
         "Example: gridpin-map make sydney.sheet --east 151 15 0 E --west 151 0 0 E --north 33 45 0 S --south 34 0 0 S "
         "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000");
 
-    std::string show_file;
+    show_options so;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
-    show->add_option("FILE", show_file, "Map file; - for standard input")->required();
+    show->add_option("FILE", so.file, "Map file; - for standard input")->required();
     output_options output;
     add_output(show, output, false);
+    add_datum(show, so.datum,
+              "the operations PROJ has from it to WGS 84 for the map's area are then listed, and which one locate, "
+              "export and pin use",
+              "lists none");
+    add_operation(show);
 
     locate_options lo;
     std::string locate_format = "csv";
@@ -422,7 +427,10 @@ int main(int argc, char** argv) {
 
     auto run = [&](outbuf& out) {
         if (make->parsed()) return run_make(mk);
-        if (show->parsed()) return run_show(show_file, out);
+        if (show->parsed()) {
+            so.operation = operation_named;
+            return run_show(so, out);
+        }
         if (pin_cmd->parsed()) return run_pin(pin, out);
         if (world->parsed()) return run_worldfile(wf, out);
         if (locate->parsed()) {

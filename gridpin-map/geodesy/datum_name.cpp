@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "proj_handles.h"
-#include "sheet.h"
 
 namespace gpmap {
 
@@ -123,11 +122,11 @@ datum_reading datum_crs(std::string_view text) {
     return by_name(text);
 }
 
-std::string datum_text(const sheet& s) {
-    if (s.datum.empty()) return "not known";
-    datum_reading r = datum_crs(s.datum);
-    if (r.name.empty()) return s.datum;
-    return s.datum + " (" + r.crs + (same_name(r.name, s.datum) ? "" : " " + r.name) + ")";
+std::string datum_text(const std::string& datum) {
+    if (datum.empty()) return "not known";
+    datum_reading r = datum_crs(datum);
+    if (r.name.empty()) return datum;
+    return datum + " (" + r.crs + (same_name(r.name, datum) ? "" : " " + r.name) + ")";
 }
 
 }  // namespace gpmap

@@ -6,8 +6,6 @@
 
 namespace gpmap {
 
-struct sheet;
-
 // What a datum's text names. crs: "EPSG:4267"; empty when it names none,
 // and problem then says why ("is ...", to follow the quoted text); several:
 // it names more than one, which problem lists. name: PROJ's name of the
@@ -30,8 +28,8 @@ datum_reading datum_crs(std::string_view text);
 // The forms datum_crs takes, for a message that refuses another.
 extern const char* const datum_forms;
 
-// The sheet's datum as written, with the system a name gives beside it;
-// "not known" for a sheet without one.
-std::string datum_text(const sheet& s);
+// A datum as written, with the system a name gives beside it; "not known"
+// for none.
+std::string datum_text(const std::string& datum);
 
 }  // namespace gpmap

@@ -62,7 +62,7 @@ TEST(SheetFile, TakesIntegersDecimalDegreesAndLeavesTheOptionalKeysOut) {
     EXPECT_EQ(s.west, -1);
     EXPECT_EQ(s.width, 400);
     EXPECT_EQ(s.projection, "tm");
-    EXPECT_EQ(gpmap::datum_text(s), "not known");
+    EXPECT_EQ(gpmap::datum_text(s.datum), "not known");
     EXPECT_FALSE(s.scale);
     EXPECT_TRUE(s.operation.empty());
 }
@@ -175,7 +175,7 @@ TEST(SheetFile, AMapRecordIsALinearSheetWithoutADatum) {
     EXPECT_EQ(s.width, 400);
     EXPECT_EQ(s.height, 550);
     EXPECT_EQ(s.projection, "linear");
-    EXPECT_EQ(gpmap::datum_text(s), "not known");
+    EXPECT_EQ(gpmap::datum_text(s.datum), "not known");
     // And back: the very bytes of the example map.
     unsigned char again[map_record_size];
     encode_map(gpmap::record_of_sheet(s), again);

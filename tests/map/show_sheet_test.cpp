@@ -1,6 +1,7 @@
 // show of a sheet: the example sheets described, the paper's scale and the
 // linear grid's error checked against PROJ's own projection of the corners,
 // and the datum operations PROJ lists for the sheet's area.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +132,49 @@ TEST_F(ShowSheet, ListsTheDatumOperationsForTheSheetsArea) {
               "Operation:         EPSG:1173 NAD27 to WGS 84 (4), accuracy 10 m, named by the sheet's operation");
     EXPECT_NE(line(r.out, "  EPSG:1181").find("accuracy 9 m, 18.6 m from the one used"), std::string::npos) << r.out;
     EXPECT_NE(line(r.out, "  EPSG:1173").find("used; for United States"), std::string::npos) << r.out;
+}
+
+// show --datum lists a record's operations as it lists those of a sheet of
+// the same boundaries; --operation names the one used.
+TEST_F(ShowSheet, ShowDatumListsARecordsOperationsAsASheets) {
+    write_file(dir / "demo.sheet", "west = \"73 7 30 W\"\neast = \"73 0 0 W\"\nsouth = \"43 0 0 N\"\nnorth = \"43 7 30 N\"\n"
+                                   "width = 400\nheight = 550\nprojection = \"linear\"\ndatum = \"NAD27\"\n");
+    // The operation lines, from "Operation:" on, in the words for a map.
+    auto operations = [](std::string text) {
+        text = text.substr(std::min(text.find("\nOperation:"), text.size()));
+        for (std::size_t at; (at = text.find("sheet's")) != std::string::npos;) text.replace(at, 7, "map's");
+        return text;
+    };
+    outcome record = gm({"show", "demo-map", "--datum", "NAD27"}), sheet = gm({"show", "demo.sheet"});
+    ASSERT_EQ(record.status, 0) << record.err;
+    EXPECT_NE(record.out.find("\nCheck:             every derived field agrees"), std::string::npos) << record.out;
+    EXPECT_EQ(line(record.out, "Datum (--datum):"), "Datum (--datum):   NAD27");
+    EXPECT_NE(line(record.out, "Operation:").find("EPSG:1173 NAD27 to WGS 84 (4), accuracy 10 m, PROJ's choice for the "
+                                                  "map's area"),
+              std::string::npos)
+        << record.out;
+    EXPECT_NE(line(record.out, "  EPSG:1172").find("7.6 m from the one used at the map's centre"), std::string::npos)
+        << record.out;
+    EXPECT_EQ(operations(record.out),
+              operations(sheet.out).replace(operations(sheet.out).find("operation in the sheet or "), 26, ""));
+
+    // --operation, and --datum over a sheet's own.
+    outcome named = gm({"show", "demo-map", "--datum", "NAD27", "--operation", "EPSG:1172"});
+    EXPECT_EQ(line(named.out, "Operation:"), "Operation:         EPSG:1172 NAD27 to WGS 84 (3), accuracy 20 m, named by --operation");
+    EXPECT_NE(line(named.out, "  EPSG:1173").find("7.6 m from the one used"), std::string::npos) << named.out;
+    outcome over = gm({"show", "demo.sheet", "--datum", "NAD83"});
+    EXPECT_EQ(line(over.out, "Datum:"), "Datum:             NAD27");
+    EXPECT_EQ(line(over.out, "Datum (--datum):"), "Datum (--datum):   NAD83, over the sheet's own");
+    EXPECT_NE(line(over.out, "Operation:").find("NAD83 to WGS 84"), std::string::npos) << over.out;
+
+    // map lists none; a datum PROJ does not know is a usage error.
+    outcome none = gm({"show", "demo.sheet", "--datum", "map"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.find("\nOperation:"), std::string::npos) << none.out;
+    EXPECT_EQ(gm({"show", "demo-map"}).out.find("Operation:"), std::string::npos);
+    outcome bad = gm({"show", "demo-map", "--datum", "NAD28"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
 }
 
 // A sheet PROJ cannot use is refused with the key, status 1, and nothing on
