@@ -312,6 +312,38 @@ PJ_COORD run_once(PJ* op, PJ_DIRECTION way, bool radians, double x, double y) {
     return r;
 }
 
+// The notice of PROJ's choice is one line a terminal shows whole: this
+// many characters besides the file names it quotes, which are the user's.
+constexpr std::size_t notice_chars = 200;
+
+std::size_t characters(std::string_view s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+// An area of use in at most room characters, cut at a word with an
+// ellipsis: some list fifty states. Empty when not even a word fits.
+std::string cut_short(const std::string& area, std::size_t room) {
+    if (characters(area) <= room) return area;
+    for (std::size_t at = area.rfind(' '); at != std::string::npos && at > 0; at = area.rfind(' ', at - 1)) {
+        std::string head = area.substr(0, at);
+        while (!head.empty() && std::string_view(" ;,:.-").find(head.back()) != std::string_view::npos) head.pop_back();
+        if (!head.empty() && characters(head) + 1 <= room) return head + "\u2026";
+    }
+    return {};
+}
+
+// A file name or datum as a shell takes it back: quoted when it holds more
+// than letters, digits and punctuation that needs none.
+std::string for_shell(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                                "_./:+,=@%-") == std::string::npos)
+        return shown(word);
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return shown(q + "'");
+}
+
 std::string accuracy_text(double accuracy) {
     char acc[64];
     if (accuracy >= 0)
@@ -469,10 +501,12 @@ void datum_transform::tell(double longitude, double latitude, const geo_area* ar
     }
     std::string line = "gridpin-map: " + operation_name(ctx, op) + ", " +
                        accuracy_text(proj_coordoperation_get_accuracy(ctx, op));
+    std::string area_name, others_text;
+    std::size_t file_chars = 0;
     if (!named_ && area) {
-        const char* area_name = nullptr;
+        const char* name = nullptr;
         double w, s, e, n;
-        if (proj_get_area_of_use(ctx, op, &w, &s, &e, &n, &area_name) && area_name) line += std::string(", for ") + area_name;
+        if (proj_get_area_of_use(ctx, op, &w, &s, &e, &n, &name) && name) area_name = name;
         // Measured from the map's datum to WGS 84, whichever way this one runs.
         PJ_DIRECTION to_wgs84 = dir_ == direction::to_wgs84 ? s_->way : (s_->way == PJ_FWD ? PJ_INV : PJ_FWD);
         int others = 0;
@@ -480,14 +514,25 @@ void datum_transform::tell(double longitude, double latitude, const geo_area* ar
         for (const candidate& c : list_candidates(ctx, d_, *area, s_->one, to_wgs84, s_->radians))
             if (!c.used && c.runs && c.distance > 1) ++others, most = std::max(most, c.distance);
         if (others > 0) {
-            char b[256];
-            std::snprintf(b, sizeof b,
-                          "; %d other operation%s for this area put%s the map's centre up to %.1f m away "
-                          "(gridpin-map show lists them; choose one with operation in the sheet or --operation)",
+            char b[160];
+            std::snprintf(b, sizeof b, "; %d other operation%s put%s the map's centre up to %.1f m away",
                           others, others == 1 ? "" : "s", others == 1 ? "s" : "", most);
-            line += b;
+            others_text = b;
+            if (!d_.map_file.empty()) {
+                // The command that lists them, as the user would type it.
+                const std::string file = for_shell(d_.map_file);
+                file_chars = characters(file);
+                others_text += " (gridpin-map show " + file +
+                               (d_.datum_option.empty() ? "" : " --datum " + for_shell(d_.datum_option)) +
+                               " lists them)";
+            }
         }
     }
+    // The area of use gets what room the rest leaves; show gives it whole.
+    const std::size_t used = characters(line) + characters(others_text) - file_chars + characters(", for ");
+    const std::string area_text = cut_short(area_name, used < notice_chars ? notice_chars - used : 0);
+    if (!area_text.empty()) line += ", for " + area_text;
+    line += others_text;
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

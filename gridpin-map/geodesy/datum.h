@@ -24,6 +24,11 @@ struct datum {
     // The operation to WGS 84 the map's sheet names (EPSG:code or a PROJ
     // string); empty: --operation's, else PROJ's choice.
     std::string operation = {};
+    // The map's file, and the --datum that named this datum (empty: the
+    // sheet's own), for the show command the notice of PROJ's choice names;
+    // no file: no command named.
+    std::string map_file = {};
+    std::string datum_option = {};
 
     bool in_degrees_from_greenwich() const { return unit == 1 && meridian == 0; }
     double longitude_in(double degrees) const { return (degrees - meridian) / unit; }

@@ -271,7 +271,9 @@ TEST_F(SheetCommands, ADatumByItsNameInProjsDatabaseIsItsTwoDimensionalSystem) {
         outcome by_code = gm({"locate", "coded.sheet", "--exact"}, points);
         ASSERT_EQ(by_name.status, 0) << by_name.err;
         EXPECT_EQ(by_name.out, by_code.out);
-        EXPECT_EQ(by_name.err, by_code.err);
+        std::string told = by_code.err;  // the notice's show command names the sheet
+        if (told.find("coded.sheet") != std::string::npos) told.replace(told.find("coded.sheet"), 11, "named.sheet");
+        EXPECT_EQ(by_name.err, told);
         EXPECT_NE(by_name.err.find(" to WGS 84"), std::string::npos) << "moved to WGS 84: " << by_name.err;
         outcome show = gm({"show", "named.sheet"});
         EXPECT_NE(show.out.find("\nDatum:             " + std::string(c.datum) + " (" + c.code), std::string::npos)
