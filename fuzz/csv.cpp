@@ -1,8 +1,8 @@
 // gridpin-map's CSV reader over any bytes, arriving in pieces of any size,
 // against a plain RFC 4180 reading of the whole input at once: the same
 // records, fields and line numbers, and an error at the same record and line.
-// A leading byte order mark and lines of blanks are skipped; a quote inside
-// an unquoted field is taken as itself.
+// A leading UTF-8 byte order mark and lines of blanks are skipped, and one
+// of UTF-16 refused; a quote inside an unquoted field is taken as itself.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +44,8 @@ reading reference(const std::string& s) {
         out.error_line = at;
         return out;
     };
+    // Text in UTF-16 is refused by its byte order mark.
+    if (s.compare(0, 2, "\xff\xfe") == 0 || s.compare(0, 2, "\xfe\xff") == 0) return error(1);
     // A leading byte order mark is no part of the first field.
     if (s.compare(0, 3, "\xef\xbb\xbf") == 0) pos = 3;
     while (pos < n) {

@@ -10,8 +10,9 @@
 #include <toml++/toml.h>
 
 #include "angle.h"
-#include "grid_system.h"
 #include "arith.h"
+#include "grid_system.h"
+#include "sheet_guard.h"
 #include "text.h"
 
 namespace gpmap {
@@ -166,18 +167,35 @@ bool is_map_record(std::string_view bytes) {
 }
 
 sheet read_sheet(std::string_view text, std::string_view source) {
+    auto parse_fault = [](const toml::parse_error& e) {
+        return sheet_error("", "line " + std::to_string(e.source().begin.line) + ", column " +
+                                   std::to_string(e.source().begin.column) + ": " + std::string(e.description()));
+    };
+    // Before the parser, which would overflow its stack or test a blank
+    // that it has no answer for. Text that is broken sooner is told by the
+    // parser's own first fault, from the part before, which is safe.
+    if (sheet_text_fault f = first_unsafe(text)) {
+        try {
+            (void)toml::parse(text.substr(0, f.offset), source);
+        } catch (const toml::parse_error& e) {
+            auto at = e.source().begin;
+            if (at.line < f.line || (at.line == f.line && at.column < f.column)) throw parse_fault(e);
+        }
+        throw sheet_error("", "line " + std::to_string(f.line) + ", column " + std::to_string(f.column) + ": " +
+                                  f.problem);
+    }
     toml::table t;
     try {
         t = toml::parse(text, source);
     } catch (const toml::parse_error& e) {
-        throw sheet_error("", "line " + std::to_string(e.source().begin.line) + ", column " +
-                                  std::to_string(e.source().begin.column) + ": " + std::string(e.description()));
+        throw parse_fault(e);
     }
     for (auto&& [key, value] : t) {
         bool known = false;
         for (const char* k : known_keys) known = known || key.str() == k;
+        // An empty key is named as written, lest it read as no key at all.
         if (!known)
-            throw sheet_error(std::string(key.str()), "not a key of a sheet (description, west, east, south, north, "
+            throw sheet_error(key.str().empty() ? std::string("\"\"") : std::string(key.str()), "not a key of a sheet (description, west, east, south, north, "
                                                       "width, height, datum, projection, scale, operation, crs)");
     }
     keys k{t};

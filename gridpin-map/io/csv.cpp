@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "inputfile.h"
 #include "outbuf.h"
+#include "text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -185,6 +186,11 @@ csv_reader::outcome csv_reader::parse(record& r) {
     const char* p = buf_.get() + pos_;
     const char* const e = buf_.get() + end_;
     if (!started_) {
+        std::string_view start(p, std::min<std::size_t>(static_cast<std::size_t>(e - p), 4));
+        if (start.size() < 4 && !eof_ && may_start_wide_form(start)) return outcome::more;
+        if (wide_text w = wide_form(start))
+            malformed(1, std::string("the input is ") + w.form +
+                             " text, by its byte order mark; CSV is read as UTF-8: save it as UTF-8");
         // A byte order mark, as spreadsheets write one, is not part of a name.
         static constexpr char bom[] = "\xef\xbb\xbf";
         std::size_t have = std::min<std::size_t>(static_cast<std::size_t>(e - p), 3);

@@ -1,6 +1,7 @@
 // GeoJSON through nlohmann's JSON parser, with a callback that hands each
 // feature of a FeatureCollection on as it ends and then drops it: memory is
-// that of one feature, however many the file holds.
+// that of one feature, however many the file holds, and that of one feature
+// is bounded too.
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -20,6 +21,53 @@ namespace {
 
 using json = nlohmann::json;
 
+// The parser's lexer holds a whole string or number, and all that lies
+// between two of them, before the callback sees any of it: each run of a
+// string, of a number or word, and of blanks and punctuation is bounded
+// here, as the bytes go to the parser. (The words between, true, false and
+// null, are values, and as many as a feature's values at most.)
+class run_bound {
+public:
+    // How many of the n bytes at p may go on; after them, fault names the
+    // first run too long.
+    std::size_t pass(const char* p, std::size_t n, std::string& fault) {
+        for (std::size_t k = 0; k < n; ++k) {
+            char c = p[k];
+            if (in_ == kind::string) {
+                if (escaped_) escaped_ = false;
+                else if (c == '\\') escaped_ = true;
+                else if (c == '"') in_ = kind::gap, run_ = 0, run_line_ = line_;
+            } else if (c == '"') {
+                // The quotes are no part of a string's length.
+                in_ = kind::string, run_ = 0, run_line_ = line_;
+                continue;
+            } else {
+                kind k2 = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '[' || c == ']' || c == '{' ||
+                                  c == '}' || c == ',' || c == ':'
+                                  ? kind::gap
+                                  : kind::bare;
+                if (k2 != in_) in_ = k2, run_ = 0, run_line_ = line_;
+            }
+            if (++run_ > max_gpx_piece) {
+                std::string limit = std::to_string(max_gpx_piece) + " bytes";
+                fault = "line " + std::to_string(run_line_) + ": " +
+                        (in_ == kind::string ? "a string longer than " + limit
+                         : in_ == kind::bare ? "a number or word longer than " + limit
+                                             : "more than " + limit + " of blanks and punctuation without a value");
+                return k;
+            }
+            if (c == '\n') ++line_;
+        }
+        return n;
+    }
+
+private:
+    enum class kind { gap, string, bare } in_ = kind::gap;
+    bool escaped_ = false;
+    std::size_t run_ = 0;
+    long line_ = 1, run_line_ = 1;
+};
+
 // The input as a stream: the bytes read to tell its kind, then the rest,
 // with the line reached so far.
 class counting_buf : public std::streambuf {
@@ -27,7 +75,7 @@ public:
     counting_buf(const input_start& start, int fd, const std::string& name)
         : head_(start.head), fd_(fd), name_(name), at_end_(start.at_end) {
         char* h = head_.data();
-        setg(h, h, h + head_.size());
+        setg(h, h, h + bound_.pass(h, head_.size(), fault_));
         counted_ = h;
     }
     long line() {
@@ -42,6 +90,7 @@ public:
 protected:
     int_type underflow() override {
         line();
+        if (!fault_.empty()) throw failure(status_bad_data, name_, fault_);
         if (at_end_) return traits_type::eof();
         ssize_t n = read_waiting(fd_, buf_, sizeof buf_);
         if (n < 0) throw failure(status_bad_data, name_, std::string("cannot read: ") + std::strerror(errno));
@@ -49,7 +98,9 @@ protected:
             at_end_ = true;
             return traits_type::eof();
         }
-        setg(buf_, buf_, buf_ + n);
+        std::size_t passed = bound_.pass(buf_, static_cast<std::size_t>(n), fault_);
+        if (passed == 0) throw failure(status_bad_data, name_, fault_);
+        setg(buf_, buf_, buf_ + passed);
         counted_ = buf_;
         return traits_type::to_int_type(*buf_);
     }
@@ -62,11 +113,47 @@ private:
     char buf_[65536];
     const char* counted_;
     long lines_ = 1;
+    run_bound bound_;
+    std::string fault_;  // met in bytes not yet given to the parser
 };
 
 // The most values (numbers, strings, objects, arrays) one feature may hold,
-// or the document outside its features.
+// or the document outside its features, and the most bytes of their strings
+// and keys.
 constexpr std::size_t max_values = std::size_t{1} << 20;
+constexpr std::size_t max_text = std::size_t{16} << 20;
+
+// A value as dump() writes it, cut once past room bytes: a name or a message
+// is never longer than that, nor is its making.
+void excerpt(const json& j, std::string& out, std::size_t room) {
+    if (out.size() > room) return;
+    if (j.is_array() || j.is_object()) {
+        out += j.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = j.begin(); it != j.end() && out.size() <= room; ++it) {
+            if (!first) out += ',';
+            first = false;
+            if (j.is_object()) {
+                excerpt(it.key(), out, room);
+                out += ':';
+            }
+            excerpt(*it, out, room);
+        }
+        out += j.is_array() ? ']' : '}';
+    } else if (j.is_string() && j.get_ref<const std::string&>().size() > room - out.size()) {
+        // Cut, a character may be left unfinished: written as U+FFFD.
+        json cut = j.get_ref<const std::string&>().substr(0, room - out.size() + 1);
+        out += cut.dump(-1, ' ', false, json::error_handler_t::replace);
+    } else {
+        out += j.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+}
+
+std::string excerpt(const json& j, std::size_t room) {
+    std::string out;
+    excerpt(j, out, room);
+    return out;
+}
 
 class geojson_reader {
 public:
@@ -83,8 +170,11 @@ public:
         auto p = f.find("properties");
         if (p != f.end() && p->is_object()) {
             auto n = p->find("name");
-            if (n != p->end() && !n->is_null()) name = n->is_string() ? n->get<std::string>() : n->dump();
+            if (n != p->end() && !n->is_null())
+                name = n->is_string() ? n->get<std::string>() : excerpt(*n, max_gpx_piece);
         }
+        if (name.size() > max_gpx_piece)
+            bad(line, "the name of " + which + " is longer than " + std::to_string(max_gpx_piece) + " bytes");
         if (text_fault fault = first_fault(name)) bad(line, "the name of " + which + " " + describe(fault));
         auto g = f.find("geometry");
         if (g == f.end() || g->is_null()) return note_(line, which + " has no geometry: skipped");
@@ -116,7 +206,7 @@ public:
         if (!c.is_array() || c.size() < 2 || !c[0].is_number() || !c[1].is_number() ||
             !(c[0].get<double>() >= -180 && c[0].get<double>() <= 180) ||
             !(c[1].get<double>() >= -90 && c[1].get<double>() <= 90))
-            bad(line, "the position " + for_message(c.dump()) + " of " + which +
+            bad(line, "the position " + for_message(excerpt(c, 64)) + " of " + which +
                           " is not a longitude from -180 to 180 and a latitude from -90 to 90");
         add_(name, c[0].get<double>(), c[1].get<double>(), line);
     }
@@ -169,12 +259,19 @@ void read_geojson(const input_start& start, int fd, const std::string& name, con
     geojson_reader r(name, add, note);
     std::string root_key;
     bool in_features = false, had_features = false;
-    std::size_t values = 0, values_before = 0, index = 0;
+    std::size_t values = 0, values_before = 0, index = 0, text = 0, text_before = 0;
     long feature_line = 0;
     using event = json::parse_event_t;
     auto cb = [&](int depth, event e, json& parsed) {
         if (e != event::object_end && e != event::array_end && e != event::key && ++values > max_values)
             r.bad(buf.line(), "more than " + std::to_string(max_values) + " values in one feature");
+        if ((e == event::key || e == event::value) && parsed.is_string() &&
+            (text += parsed.get_ref<const std::string&>().size()) > max_text)
+            r.bad(buf.line(), "more than " + std::to_string(max_text >> 20) + " MiB of strings in one feature");
+        // The parser keeps a level for each open array and object, and the
+        // readers of a feature walk them.
+        if ((e == event::object_start || e == event::array_start) && depth >= max_gps_nesting)
+            r.bad(buf.line(), "arrays and objects nested more than " + std::to_string(max_gps_nesting) + " deep");
         if (depth == 0 && e == event::object_start) r.root_line = buf.line();
         if (depth == 1 && e == event::key) root_key = parsed.get<std::string>();
         if (depth == 1 && e == event::array_start) in_features = root_key == "features";
@@ -184,10 +281,12 @@ void read_geojson(const input_start& start, int fd, const std::string& name, con
         if (e == event::object_start) {
             feature_line = buf.line();
             values_before = values - 1;
+            text_before = text;
             ++index;
         } else if (e == event::object_end) {
             r.feature(parsed, feature_line, index);
             values = values_before;
+            text = text_before;
             return false;
         } else if (e != event::key) {
             r.bad(parsed.is_number() ? buf.line_of_number() : buf.line(),

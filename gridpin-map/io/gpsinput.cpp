@@ -7,6 +7,7 @@
 #include "csv.h"
 #include "failure.h"
 #include "inputfile.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -44,19 +45,40 @@ bool tell(const std::string& head, bool at_end, input_kind& kind) {
     return true;
 }
 
+// Whether the head tells its kind; text in UTF-16, which none of the readers
+// takes, is told by its mark, and what it holds by its first characters.
+bool told(input_start& s) {
+    if (s.head.size() < 4 && !s.at_end && may_start_wide_form(s.head)) return false;
+    if (wide_text w = wide_form(s.head)) return s.at_end || w.ascii.size() >= 64;
+    return tell(s.head, s.at_end, s.kind);
+}
+
+[[noreturn]] void refuse_wide(const input_start& s, const std::string& name) {
+    wide_text w = wide_form(s.head);
+    input_kind kind;
+    tell(w.ascii, true, kind);
+    std::string what = kind == input_kind::gpx       ? std::string("GPX in ") + w.form
+                       : kind == input_kind::geojson ? std::string("GeoJSON in ") + w.form
+                                                     : std::string(w.form) + " text";
+    throw failure(status_bad_data, name,
+                  "the input is " + what + ", by its byte order mark; GPX, GeoJSON and CSV are read as UTF-8: save "
+                  "it as UTF-8");
+}
+
 }  // namespace
 
 input_start read_input_start(int fd, const std::string& name) {
     input_start s;
     char buf[65536];
     // No more than the CSV reader takes as its first record.
-    while (!tell(s.head, s.at_end, s.kind) && s.head.size() < csv_reader::max_record) {
+    while (!told(s) && s.head.size() < csv_reader::max_record) {
         std::size_t room = std::min(sizeof buf, csv_reader::max_record - s.head.size());
         ssize_t n = read_waiting(fd, buf, room);
         if (n < 0) throw failure(status_bad_data, name, std::string("cannot read: ") + std::strerror(errno));
         if (n == 0) s.at_end = true;
         s.head.append(buf, static_cast<std::size_t>(n));
     }
+    if (wide_form(s.head)) refuse_wide(s, name);
     return s;
 }
 

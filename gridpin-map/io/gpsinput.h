@@ -20,7 +20,8 @@ struct input_start {
 };
 
 // Reads from fd until the first character that is not a blank or a byte
-// order mark, or the end. Throws failure (status 1) when fd cannot be read.
+// order mark, or the end. Throws failure (status 1) when fd cannot be read,
+// or holds UTF-16 or UTF-32 text, which is named with what it holds.
 input_start read_input_start(int fd, const std::string& name);
 
 // A point's name, longitude and latitude (WGS 84 degrees, East and North
@@ -30,6 +31,11 @@ using point_sink = std::function<void(std::string_view name, double longitude, d
 // The largest piece of markup (a tag, a comment) a GPX file may hold, and
 // the longest name; beyond them an error rather than memory without bound.
 inline constexpr std::size_t max_gpx_piece = std::size_t{1} << 20;
+// The deepest that GPX elements, or GeoJSON arrays and objects, may nest: a
+// track point's name is five elements deep, a MultiPoint's position in a
+// FeatureCollection six arrays and objects; a parser, and the code walking
+// what it gives, must not go deeper without bound.
+inline constexpr int max_gps_nesting = 64;
 // A warning about the input's line, told in its turn among the points.
 using note_sink = std::function<void(long line, const std::string& warning)>;
 

@@ -113,7 +113,9 @@ private:
     }
 
     void start(std::string_view el, const XML_Char** attrs) {
-        ++depth_;
+        // expat keeps every open element's name.
+        if (++depth_ > max_gps_nesting)
+            bad(line(), "elements nested more than " + std::to_string(max_gps_nesting) + " deep");
         std::size_t sep = el.rfind(ns_sep);
         std::string_view ns = sep == std::string_view::npos ? std::string_view() : el.substr(0, sep);
         std::string_view local = sep == std::string_view::npos ? el : el.substr(sep + 1);

@@ -79,6 +79,11 @@ loaded_map map_of(const std::string& bytes, std::size_t length, const std::strin
     std::size_t got = std::min(bytes.size(), map_record_size);
     std::string image = image_format(head, got, length);
     if (!image.empty()) throw failure(status_bad_data, name, "not a map file: it is " + image);
+    // Its NULs would make it a record of garbage.
+    if (wide_text w = wide_form(bytes))
+        throw failure(status_bad_data, name,
+                      std::string("not a map file: it is ") + w.form +
+                          " text, by its byte order mark; a sheet is read as UTF-8: save it as UTF-8");
     loaded_map m;
     m.length = length;
     if (bytes.empty() || is_map_record(bytes)) {

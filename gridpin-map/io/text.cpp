@@ -147,4 +147,46 @@ std::string shown(std::string_view text) { return shown_up_to(text, text.size())
 
 std::string for_message(std::string_view text) { return shown_up_to(text, 40); }
 
+namespace {
+
+struct byte_order_mark {
+    std::string_view bytes;
+    const char* form;
+    std::size_t unit;
+    bool big_endian;
+};
+// UTF-32 LE before UTF-16 LE, whose mark begins it. UTF-32 BE is left out:
+// its mark begins as a map record with an empty description may.
+constexpr byte_order_mark marks[] = {
+    {std::string_view("\xff\xfe\0\0", 4), "UTF-32", 4, false},
+    {"\xff\xfe", "UTF-16", 2, false},
+    {"\xfe\xff", "UTF-16", 2, true},
+};
+
+}  // namespace
+
+wide_text wide_form(std::string_view head) {
+    wide_text w;
+    for (const byte_order_mark& m : marks) {
+        if (!head.starts_with(m.bytes)) continue;
+        w.form = m.form;
+        for (std::size_t at = m.bytes.size(); at + m.unit <= head.size() && w.ascii.size() < 64; at += m.unit) {
+            unsigned long u = 0;
+            for (std::size_t k = 0; k < m.unit; ++k) {
+                auto b = static_cast<unsigned char>(head[at + (m.big_endian ? k : m.unit - 1 - k)]);
+                u = u << 8 | b;
+            }
+            w.ascii += u < 0x80 ? static_cast<char>(u) : '?';
+        }
+        return w;
+    }
+    return w;
+}
+
+bool may_start_wide_form(std::string_view head) {
+    for (const byte_order_mark& m : marks)
+        if (head.size() < m.bytes.size() && m.bytes.starts_with(head)) return true;
+    return false;
+}
+
 }  // namespace gpmap

@@ -50,6 +50,21 @@ std::string shown(std::string_view text);
 // The same, cut after about 40 bytes of the original: for input fields.
 std::string for_message(std::string_view text);
 
+// Text in UTF-16 (or UTF-32), told by its byte order mark: every reader here
+// takes UTF-8, and would take its NULs for a map record's or its bytes for
+// CSV.
+struct wide_text {
+    const char* form = nullptr;  // "UTF-16" or "UTF-32"; null for any other text
+    // Its first characters after the mark, those beyond ASCII as '?': enough
+    // to tell what the text holds.
+    std::string ascii;
+    explicit operator bool() const { return form != nullptr; }
+};
+// Decides from the first 4 bytes; fewer only at the end of the text.
+wide_text wide_form(std::string_view head);
+// Whether head could still start a mark that wide_form tells.
+bool may_start_wide_form(std::string_view head);
+
 // The shortest text that reads back as the same float ("1.125", "nan").
 std::string number_text(float v);
 

@@ -243,6 +243,14 @@ TEST_F(Map, ShowRefusesWhatIsNotAMapAndDescribesOtherLengths) {
     auto with_head = [&](const std::string& head) { return std::string(head) + record.substr(head.size()); };
     const std::string no_nul = "Not a map, a text of 40 bytes, no NUL.\n";
     std::string bmp = "BM" + std::string("\x76\0\0\0", 4);
+    // A sheet as a Windows editor saves it as "Unicode": its NULs make a record.
+    auto utf16 = [](const std::string& ascii, bool big_endian) {
+        std::string out = big_endian ? "\xfe\xff" : "\xff\xfe";
+        for (char c : ascii) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string sheet = "west = -72.625\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 416\nheight = 578\n";
+    const std::string utf16_problem = "it is UTF-16 text, by its byte order mark; a sheet is read as UTF-8: save it as UTF-8";
     struct Case {
         std::string name, bytes, problem;  // problem empty: described
     };
@@ -260,6 +268,8 @@ TEST_F(Map, ShowRefusesWhatIsNotAMapAndDescribesOtherLengths) {
         {"short.txt", "hello\n",
          "its first 30 bytes hold no NUL byte, which ends a map's description, and it is no sheet: "
          "line 1, column 6: Error while parsing key-value pair: expected '=', saw '\\n'"},
+        {"utf16.sheet", utf16(sheet, false), utf16_problem},
+        {"utf16be.sheet", utf16(sheet, true), utf16_problem},
         // Maps: descriptions that begin as a signature might, and short records.
         {"bm-quad", with_head(std::string("BMX quad\0", 9)), ""},
         {"gif-quad", with_head(std::string("GIF quad\0", 9)), ""},

@@ -178,6 +178,94 @@ TEST_F(GpsInput, AFaultIsNamedByItsLineAfterThePointsBeforeIt) {
     }
 }
 
+// pin under a limit on its address space that the readers passed by far on
+// these inputs, when they held a whole string, run of blanks or nesting
+// (or overflowed the stack walking it). The sanitizers' shadow memory needs
+// more than any such limit: under them the refusal alone is checked.
+outcome pin_within_96_mib(const std::string& dir, const std::string& input) {
+#if defined(__SANITIZE_ADDRESS__)
+    return mapt::run(dir, {GRIDPIN_MAP, "pin", "demo-map"}, input);
+#else
+    return mapt::run(dir, {"/bin/sh", "-c", "ulimit -v 98304 && exec \"$0\" pin demo-map", GRIDPIN_MAP}, input);
+#endif
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST_F(GpsInput, DeepNestingAndLongTextAreRefusedInBoundedMemory) {
+    struct Case {
+        std::string input, message;  // the message after "gridpin-map: standard input: "
+        std::string rows = "A,275.0,200.0,true\n";  // the points before the fault
+    };
+    const std::string good_feature =
+        "{\"type\":\"Feature\",\"properties\":{\"name\":\"A\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[-73."
+        "0625,43.0625]}},\n";
+    auto collection = [&](const std::string& bad) {
+        return "{\"type\":\"FeatureCollection\",\"features\":[\n" + good_feature + bad + "\n]}";
+    };
+    auto named = [](const std::string& name, const std::string& geometry = "null") {
+        return "{\"type\":\"Feature\",\"properties\":{\"name\":" + name + "},\"geometry\":" + geometry + "}";
+    };
+    const std::string point = "{\"type\":\"Point\",\"coordinates\":[-73.0625,43.0625]}";
+    const std::string good_wpt = "<wpt lat=\"43.0625\" lon=\"-73.0625\"><name>A</name></wpt>\n";
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xff\xfe";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string deep = "arrays and objects nested more than 64 deep";
+    const std::string as_utf8 = ", by its byte order mark; GPX, GeoJSON and CSV are read as UTF-8: save it as UTF-8";
+    const Case cases[] = {
+        {collection("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":" + repeat("[", 66000) +
+                    repeat("]", 66000) + "}}"),
+         "line 3: " + deep},
+        {collection(named(repeat("[", 66000) + repeat("]", 66000))), "line 3: " + deep},
+        {collection("{\"type\":\"Feature\",\"geometry\":" +
+                    repeat("{\"type\":\"GeometryCollection\",\"geometries\":[", 28000) + repeat("]}", 28000) + "}"),
+         "line 3: " + deep},
+        // Sixty-four levels are read: a name of sixty arrays is written as it is.
+        {collection(named(repeat("[", 60) + "7" + repeat("]", 60), point) + ",\n" +
+                    named(repeat("[", 70) + repeat("]", 70), point)),
+         "line 4: " + deep,
+         "A,275.0,200.0,true\n" + repeat("[", 60) + "7" + repeat("]", 60) + ",275.0,200.0,true\n"},
+        {gpx("1.1", good_wpt + repeat("<a>", 1000000) + repeat("</a>", 1000000)),
+         "line 4: elements nested more than 64 deep"},
+        {collection("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[" +
+                    std::string(std::size_t{64} << 20, ' ') + "-73,43]}}"),
+         "line 3: more than 1048576 bytes of blanks and punctuation without a value"},
+        {collection(named("\"" + std::string(std::size_t{48} << 20, 'n') + "\"")),
+         "line 3: a string longer than 1048576 bytes"},
+        {collection("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[-73," +
+                    std::string(std::size_t{48} << 20, '4') + "]}}"),
+         "line 3: a number or word longer than 1048576 bytes"},
+        // A name of many values, each short, made longer than a GPX name may be.
+        {collection(named("[" + repeat("0,", 600000) + "0]")),
+         "line 3: the name of feature 2 is longer than 1048576 bytes"},
+        // Many strings, each short enough.
+        {collection("{\"type\":\"Feature\",\"properties\":{" +
+                    repeat("\"k\":\"" + std::string(1000000, 'v') + "\",", 17) + "\"name\":\"B\"},\"geometry\":null}"),
+         "line 3: more than 16 MiB of strings in one feature"},
+        // UTF-16 (as a Windows editor saves "Unicode" text) is told for what it holds.
+        {utf16(gpx("1.1", good_wpt)), "the input is GPX in UTF-16" + as_utf8, ""},
+        {utf16(collection("")), "the input is GeoJSON in UTF-16" + as_utf8, ""},
+        {utf16("A,-73.0625,43.0625\n"), "the input is UTF-16 text" + as_utf8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        outcome r = pin_within_96_mib(dir.path, c.input);
+        EXPECT_EQ(r.status, 1);
+        std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+        EXPECT_EQ(last, "gridpin-map: standard input: " + c.message + "\n") << r.err.substr(0, 2000);
+        // The good points before the fault, and nothing of the bad one.
+        EXPECT_EQ(r.out, header + c.rows);
+    }
+}
+
 // pin reads the points ogr2ogr reads from the same file: converted to CSV
 // by GDAL, they give pin's figures.
 TEST_F(GpsInput, PinReadsTheSamePointsAsGdal) {

@@ -56,6 +56,9 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         // Friendly input
         {"\xef\xbb\xbfname,south,east\nA,1,1\n", 0, "", {"A"}},
         {"\xef\xbb\xbf" "A,1,1\n", 0, "", {"A"}},
+        // UTF-16, as a Windows editor saves "Unicode" text, is no CSV of garbage.
+        {std::string("\xff\xfe" "A\0,\0" "1\0,\0" "1\0\n\0", 14), 1,
+         "line 1: the input is UTF-16 text, by its byte order mark; CSV is read as UTF-8: save it as UTF-8", {}},
         {"A,1,1\n\n \t\r\n\nB,1,1\n\n", 0, "", {"A", "B"}},
         {"A, 1, 1\nB,\t1 ,1 \n", 0, "", {"A", "B"}},
         {" A ,1,1\n", 0, "", {" A "}},

@@ -84,6 +84,7 @@ TEST(SheetFile, RefusesABadSheetNamingTheKeyOrTheLine) {
         {"east = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n", "west: missing"},
         {corners + "width = 416\n", "height: missing"},
         {corners + "width = 416\nheight = 578\ncolour = \"red\"\n", "colour: not a key of a sheet"},
+        {corners + "width = 416\nheight = 578\n'' = 0\n", "\"\": not a key of a sheet"},
         {corners + "width = \"wide\"\nheight = 578\n", "width: is a string, not a number"},
         {corners + "width = 416\nheight = 578\ndatum = 27\n", "datum: is an integer, not a string"},
         {corners + "width = 416\nheight = 578\nscale = 0\n", "scale: 0 is not above 0"},
@@ -152,6 +153,78 @@ TEST(SheetFile, WritesEveryBoundaryAsItsOwnDegrees) {
         ASSERT_EQ(r.south, s.south) << gpmap::sheet_text(s);
         ASSERT_EQ(r.north, s.north) << gpmap::sheet_text(s);
     }
+}
+
+// Nesting a few kilobytes deep overflowed the TOML parser's stack in every
+// command that reads a sheet; it is refused before the parser sees it, by
+// line and column, and a level short of the limit still reaches the parser.
+// So are the characters beyond ASCII that the parser's test for a blank has
+// no answer for (undefined behaviour, by luck an error where it is built).
+TEST(SheetFile, EveryCommandRefusesASheetNestedDeeperThanSixteen) {
+    mapt::temp_dir dir;
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        std::string line, says;  // a line after the Mill pond sheet's 11, and what the refusal says of it
+    };
+    const std::string deep = ": tables or arrays nested more than 16 deep; a sheet's keys are all at its top level";
+    const Case cases[] = {
+        {repeat("a.", 31000) + "b = 1", "line 12, column 33" + deep},
+        {"[" + repeat("a.", 31000) + "b]", "line 12, column 34" + deep},
+        {"[[" + repeat("a . ", 31000) + "b]]", "line 12, column 62" + deep},
+        {"x = " + repeat("{a = ", 17) + "1" + repeat("}", 17), "line 12, column 81" + deep},
+        {"x = " + repeat("[", 40000) + repeat("]", 40000), "line 12, column 21" + deep},
+        {"x = [" + repeat("{\"a\" = [", 9) + "]" + repeat("}]", 9), "line 12, column 63" + deep},
+        {"scale2 = 24000\u00e9", "line 12, column 15: a character beyond ASCII outside a string or comment"},
+        {"datum2 = \"\"\"NAD27\\\n  \u00e9\"\"\"", "line 13, column 3: a character beyond ASCII after a line-ending backslash"},
+        // Text broken before is told by the parser's own first fault.
+        {"datum2 = 27 28 \u00e9", "line 12, column 13: Error while parsing key-value pair: expected a comment"},
+        // Sixteen levels are the parser's to read.
+        {repeat("a.", 15) + "b = 1", "sheet: a: not a key of a sheet"},
+    };
+    mapt::write_file(dir / "coords", "\r\nLocation: A\r\nMap-file: m\r\nEntered: 2-14-1992\r\n"
+                                     "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n");
+    mapt::write_file(dir / "m", mapt::read_file(EXAMPLE_MAP));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 80));
+        mapt::write_file(dir / "deep.sheet", mill_pond + c.line + "\n");
+        mapt::write_file(dir / "m.sheet", mill_pond + c.line + "\n");
+        for (std::vector<std::string> args : {std::vector<std::string>{"show", "deep.sheet"},
+                                              {"locate", "deep.sheet"},
+                                              {"pin", "deep.sheet"},
+                                              {"worldfile", "deep.sheet", "--image", "scan.png", "--dpi", "300"},
+                                              {"make", "x", "--from", "deep.sheet"}}) {
+            args.insert(args.begin(), GRIDPIN_MAP);
+            mapt::outcome r = mapt::run(dir.path, args, "a,1,1\n");
+            EXPECT_EQ(r.status, 1) << args[1];
+            EXPECT_NE(r.err.find("gridpin-map: deep.sheet: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+        // export meets the sheet beside the map that a record names, and
+        // warns that the map cannot be read.
+        mapt::outcome r = mapt::run(dir.path, {GRIDPIN_MAP, "export", "coords"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("its map \"m\" cannot be read ("), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// Dots and brackets inside strings, quoted keys and comments are no levels.
+TEST(SheetFile, CountsNoLevelsInStringsQuotedKeysOrComments) {
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "a.[{";
+    const std::string reads[] = {
+        "description = \"" + many + "\\\"" + many + "\"\n",
+        "description = '" + many + "'\n",
+        "description = \"\"\"\n" + many + "\\\"\"\"\n" + many + "\"\"\"\"\n",
+        "description = '''" + many + "\n" + many + "''''\n",
+        "# " + many + "\ndescription = \"x\" # " + many + "\n",
+    };
+    for (const std::string& text : reads) EXPECT_EQ(refusal(corners + "width = 1\nheight = 1\n" + text), "") << text;
+    EXPECT_NE(refusal(corners + "\"" + many + "\" = 1\n").find("not a key of a sheet"), std::string::npos);
 }
 
 TEST(SheetFile, TellsARecordFromASheetByItsContent) {
