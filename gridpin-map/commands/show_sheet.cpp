@@ -8,12 +8,12 @@
 
 #include "datum.h"
 #include "datum_name.h"
-#include "positions.h"
 #include "failure.h"
 #include "grid_system.h"
 #include "linear_error.h"
 #include "paper.h"
 #include "position_text.h"
+#include "positions.h"
 #include "projection.h"
 
 namespace gpmap {
