@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "datum_name.h"
@@ -344,6 +346,16 @@ std::string for_shell(const std::string& word) {
     return shown(q + "'");
 }
 
+// A notice goes to standard error once a run: export makes a transform for
+// each run of records of one map, and a file may come back to a map, or to
+// another on the same datum and area, many times.
+void say_once(const std::string& line) {
+    static std::mutex m;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> hold(m);
+    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 std::string accuracy_text(double accuracy) {
     char acc[64];
     if (accuracy >= 0)
@@ -533,7 +545,7 @@ void datum_transform::tell(double longitude, double latitude, const geo_area* ar
     const std::string area_text = cut_short(area_name, used < notice_chars ? notice_chars - used : 0);
     if (!area_text.empty()) line += ", for " + area_text;
     line += others_text;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    say_once(line);
 }
 
 datum_transform::~datum_transform() = default;

@@ -1073,6 +1073,27 @@ TEST_F(Gis, TheNoticeOfTheOperationIsOneShortLineNamingTheShowCommandThatListsTh
         EXPECT_EQ(area.rfind(told, 0), 0u) << told;
         EXPECT_NE(notice.find("\u2026"), std::string::npos) << "cut short: " << notice;
     }
+
+    // export's maps, each with its sheet beside it: each notice once, however
+    // often the records come back to its map.
+    const std::string box = "west = \"73 7 30 W\"\neast = \"73 0 0 W\"\nsouth = \"43 0 0 N\"\nnorth = \"43 7 30 N\"\n"
+                            "width = 400\nheight = 550\nprojection = \"linear\"\n";
+    std::string records;
+    for (const char* m : {"a", "b", "a", "b", "a"}) {
+        write_file(dir / m, read_file(map));
+        records += std::string("\nLocation: p\nMap-file: ") + m +
+                   "\nEntered: 1-2-2024\n73 degrees 3 minutes 43 seconds West.\n43 degrees 3 minutes 44 seconds North.\n";
+    }
+    write_file(dir / "a.sheet", box + "datum = \"NAD27\"\n");
+    write_file(dir / "b.sheet", box + "datum = \"NAD83\"\n");
+    write_file(dir / "coords", records);
+    outcome ex = gm({"export", "coords"});
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    const std::vector<std::string> told = split(ex.err, '\n');
+    ASSERT_EQ(told.size(), 2u) << ex.err;
+    EXPECT_EQ(told[0].rfind("gridpin-map: NAD27 to WGS 84 (4)", 0), 0u) << ex.err;
+    EXPECT_NE(told[0].find("(gridpin-map show a.sheet lists them)"), std::string::npos) << ex.err;
+    EXPECT_EQ(told[1].rfind("gridpin-map: NAD83 to WGS 84 (1)", 0), 0u) << ex.err;
 }
 
 // A NAD27 quadrangle in Vermont: PROJ's choice goes by boxes of areas of use
