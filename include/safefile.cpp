@@ -125,7 +125,8 @@ bool resolve(const char* path, std::string& out, bool& open_file) {
             return false;
         }
         std::string next(link, static_cast<std::size_t>(n));
-        if (next[0] == '/') done = "/";
+        // Not done = "/": GCC 12 at -O3 takes that copy for one that may overlap (-Wrestrict).
+        if (next[0] == '/') done.assign(1, '/');
         push_parts(next, todo);
     }
     out = done.empty() ? "." : done;

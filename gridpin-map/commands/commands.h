@@ -34,6 +34,7 @@ struct locate_options {
 
 struct export_options {
     std::string coordinates;
+    std::string output;  // -o FILE, never one of the maps or sheets the records name
     format output_format = format::csv;
     bool strict = false;  // a point off its map, or a map that cannot be read, is an error
     position_options position;

@@ -19,6 +19,7 @@
 #include "position_text.h"
 #include "positions.h"
 #include "text.h"
+#include "writefile.h"
 #include "wholenumber.h"
 
 namespace gpmap {
@@ -149,7 +150,7 @@ bool entered_date(std::string_view s, char (&iso)[11]) {
 // many others is read again.
 class record_maps {
 public:
-    explicit record_maps(const std::string& coordinates) {
+    record_maps(const std::string& coordinates, const std::string& output) : output_(output) {
         auto slash = coordinates.rfind('/');
         if (coordinates != "-" && slash != std::string::npos) folder_ = coordinates.substr(0, slash + 1);
     }
@@ -178,6 +179,9 @@ public:
             }
         map_info k;
         k.name = name;
+        // Refused outright, not a map that cannot be read: the output would destroy it.
+        refuse_output_over_input(output_, folder_ + name, "a map the coordinate file names");
+        refuse_output_over_input(output_, folder_ + name + ".sheet", "the sheet beside a map it names");
         try {
             loaded_map lm = read_map_file(folder_ + name);
             const mapdata& m = lm.map;
@@ -208,6 +212,7 @@ public:
 
 private:
     static constexpr std::size_t most = 16;
+    std::string output_;
     std::string folder_;
     std::vector<map_info> kept_;  // the one used last first
 };
@@ -282,12 +287,13 @@ int run_export(const export_options& o, outbuf& out) {
     position_options po = o.position;
     po.datum.clear();
     po.datum_option = o.position.datum;
+    po.strict = o.strict;
     position_writer writer(out, o.output_format, true, po, nullptr, false, coord_file);
     writer.begin();
 
     std::string line, name, map_name, unreadable, warning;
     bool told_unknown = false;
-    record_maps maps(o.coordinates);
+    record_maps maps(o.coordinates, o.output);
     // Points held for a batch go out before the error: output up to the
     // first bad line.
     auto bad = [&](long at, const std::string& problem) {
@@ -340,7 +346,7 @@ int run_export(const export_options& o, outbuf& out) {
         const record_maps::map_info& k = maps.named(map_name, unreadable);
         warning.clear();
         if (!unreadable.empty()) {
-            warning = "its map \"" + for_message(map_name) + "\" cannot be read (" + unreadable +
+            warning = "its map " + in_quotes(map_name) + " cannot be read (" + unreadable +
                       "): no point of it is checked against the map";
             if (o.strict) bad(start, warning);
         }
@@ -399,7 +405,7 @@ int run_export(const export_options& o, outbuf& out) {
                                  ? !readings(*k.mapping, {lon, lat}, r) || !within_neat_lines(sh, r)
                                  : lon < sh.west || lon > sh.east || lat < sh.south || lat > sh.north;
             if (off) {
-                warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+                warning = in_quotes(name) + " is off its map " + in_quotes(map_name);
                 if (o.strict) bad(start, warning);
             }
             // Its sheet places it again: that is its result, in the record's
@@ -412,7 +418,7 @@ int run_export(const export_options& o, outbuf& out) {
         } else if (k.b) {
             if (p.west_total < k.b->east || p.west_total > k.b->west || p.north_total < k.b->south ||
                 p.north_total > k.b->north) {
-                warning = "\"" + for_message(name) + "\" is off its map \"" + for_message(map_name) + "\"";
+                warning = in_quotes(name) + " is off its map " + in_quotes(map_name);
                 if (o.strict) bad(start, warning);
             }
             // The record's own second stays its result; a move or --exact

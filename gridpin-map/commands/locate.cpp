@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <tuple>
@@ -42,19 +43,27 @@ struct distance {
     std::int64_t units = 0, scale = 1;
 };
 
-constexpr int most_decimals = 3;
+constexpr std::size_t most_decimals = 3;  // a thousandth: a micrometre on a sheet in mm
 
 std::string distance_text(const distance& d) {
     if (d.scale == 1) return std::to_string(d.units);
     std::uint64_t u = d.units < 0 ? 0 - static_cast<std::uint64_t>(d.units) : static_cast<std::uint64_t>(d.units);
     auto scale = static_cast<std::uint64_t>(d.scale);
-    std::string fraction = std::to_string(scale + u % scale).substr(1);
-    return (d.units < 0 ? "-" : "") + std::to_string(u / scale) + "." + fraction;
+    // The fraction's digits with their leading zeros, after the point that
+    // takes the place of the leading 1.
+    std::string fraction = std::to_string(scale + u % scale);
+    fraction[0] = '.';
+    std::string text = d.units < 0 ? "-" : "";
+    text += std::to_string(u / scale);
+    text += fraction;
+    return text;
 }
 
-// A whole number within 32 bits, or one with a decimal fraction of at most
-// three digits (trailing zeros aside), blanks around it ignored. Zeros that
-// end the fraction are dropped, so that "275.0", as pin writes it, is 275.
+// A whole number within 32 bits with any decimal fraction, blanks around it
+// ignored, rounded to the thousandth (a micrometre on a sheet in mm), a half
+// away from zero: a script that turns a scan's pixels into millimetres writes
+// "104.479333". Zeros that end the rounded fraction are dropped, so that
+// "275.0", as pin writes it, and "275.0001" are 275.
 bool decimal_distance(std::string_view s, distance& d) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -65,17 +74,19 @@ bool decimal_distance(std::string_view s, distance& d) {
         if (fraction.empty()) return false;
         for (char c : fraction)
             if (c < '0' || c > '9') return false;
-        while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-        if (fraction.size() > most_decimals) return false;
     }
     std::int32_t w;
     if (!whole_number(whole, w)) return false;
-    bool negative = whole.front() == '-';
-    d.units = w, d.scale = 1;
-    for (char c : fraction) {
-        d.scale *= 10;
-        d.units = d.units * 10 + (negative ? -(c - '0') : c - '0');
-    }
+    const bool negative = whole.front() == '-';
+    // The magnitude in thousandths, from the digits as written: "-0.5" has a
+    // whole part of zero, and its sign only in the text.
+    std::int64_t units = std::abs(static_cast<std::int64_t>(w));
+    for (std::size_t i = 0; i < most_decimals; ++i) units = units * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    if (fraction.size() > most_decimals && fraction[most_decimals] >= '5') ++units;
+    // Rounding up may carry the whole part beyond 32 bits.
+    if (units / 1000 > (negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX)) return false;
+    d.units = negative ? -units : units, d.scale = 1000;
+    while (d.scale > 1 && d.units % 10 == 0) d.units /= 10, d.scale /= 10;
     return true;
 }
 
@@ -88,7 +99,7 @@ bool beyond(const distance& d, float size) {
 // A point beyond the margins, in words.
 [[gnu::noinline]] std::string off_map(const csv_reader::record& r, const distance& south, const distance& east,
                                       const mapdata& m) {
-    return "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
+    return in_quotes(r.field[0]) + " at " + distance_text(south) + " from the South margin, " +
            distance_text(east) + " from the East margin, is off the map (" + number_text(m.CMW) + " wide, " +
            number_text(m.CMH) + " high)";
 }
@@ -130,7 +141,7 @@ void locate_on_sheet(const sheet_mapping& mp, const csv_reader::record& r, const
     const bool beyond_north_west = s.cut_along_grid() ? !within_neat_lines(s, rd)
                                                       : q.lon < s.west - lon_slack || q.lat > s.north + lat_slack;
     if (south.units < 0 || east.units < 0 || beyond_north_west) {
-        warning = "\"" + for_message(r.field[0]) + "\" at " + distance_text(south) + " from the South margin, " +
+        warning = in_quotes(r.field[0]) + " at " + distance_text(south) + " from the South margin, " +
                   distance_text(east) + " from the East margin, is off the map, beyond its boundaries";
         if (strict) bad(r.line, warning);
     }
@@ -176,6 +187,7 @@ int run_locate(const locate_options& o, outbuf& out) {
     po.hemispheres = lm.is_sheet;
     po.map_file = o.map;
     po.datum_option = o.position.datum;
+    po.strict = o.strict;
     if (po.datum.empty() && o.position.datum != "map")
         warn_unknown_datum(o.output_format, o.map, po.grid);
     else
@@ -241,10 +253,10 @@ int run_locate(const locate_options& o, outbuf& out) {
         if (!whole) [[unlikely]] {
             if (!decimal_distance(r.field[1], south))
                 bad(r.line, "the distance from the South margin \"" + for_message(r.field[1]) +
-                                "\" is not a number within 32 bits of at most three decimals");
+                                "\" is not a number within 32 bits");
             if (!decimal_distance(r.field[2], east))
                 bad(r.line, "the distance from the East margin \"" + for_message(r.field[2]) +
-                                "\" is not a number within 32 bits of at most three decimals");
+                                "\" is not a number within 32 bits");
         }
         // A plain name, as the reader tells, holds nothing to find.
         if (text_fault f = r.plain_first ? text_fault{} : first_fault(r.field[0])) bad(r.line, "the name " + describe(f));

@@ -77,8 +77,9 @@ void add_grid(CLI::App* cmd, grid_choice& grid, const std::string& what) {
 // --operation, beside --datum on the commands that move coordinates.
 void add_operation(CLI::App* cmd) {
     cmd->add_option("--operation", operation_named,
-                    "The datum operation to use (EPSG:code or a PROJ string), unless the map's sheet names one; "
-                    "gridpin-map show lists those PROJ has for the map")
+                    "The datum operation for every point (EPSG:code or a PROJ string), unless the map's sheet names "
+                    "one; gridpin-map show lists those PROJ has for the map. Without either, PROJ's choice for the "
+                    "map's area, and for a point outside its area of use PROJ's choice for that point, warned of")
         ->check(CLI::Validator(
             [](std::string& text) {
                 try {
@@ -100,7 +101,7 @@ CLI::Validator above_zero(const std::string& what, bool whole) {
             errno = 0;
             double v = whole ? static_cast<double>(std::strtol(text.c_str(), &end, 10)) : std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-                return "\"" + for_message(text) + "\" is not " + (whole ? "a whole number" : "a number") + ": " + what;
+                return in_quotes(text) + " is not " + (whole ? "a whole number" : "a number") + ": " + what;
             if (!(v > 0)) return for_message(text) + " is not above 0: " + what;
             return std::string();
         },
@@ -182,8 +183,8 @@ int extras_error(const CLI::App& cmd) {
     const std::string& a = extra.front();
     std::string name = cmd.get_name();
     if (a.size() > 1 && a[0] == '-')
-        return usage_error(name + ": no option \"" + for_message(a) + "\"; see gridpin-map help " + name);
-    return usage_error(name + ": an argument too many: \"" + for_message(a) + "\"; see gridpin-map help " + name);
+        return usage_error(name + ": no option " + in_quotes(a) + "; see gridpin-map help " + name);
+    return usage_error(name + ": an argument too many: " + in_quotes(a) + "; see gridpin-map help " + name);
 }
 
 // -o FILE, on every command that writes to standard output.
@@ -195,7 +196,8 @@ struct output_options {
 bool to_standard_output(const output_options& o) { return o.file.empty() || o.file == "-"; }
 
 void add_output(CLI::App* cmd, output_options& o, bool whole_only) {
-    cmd->add_option("-o,--output", o.file, "Write to FILE instead of standard output (- is standard output)")
+    cmd->add_option("-o,--output", o.file,
+                    "Write to FILE instead of standard output (- is standard output); never a file the command reads")
         ->type_name("FILE");
     if (whole_only)
         cmd->add_flag("--all-or-nothing", o.all_or_nothing,
@@ -214,6 +216,8 @@ int run_to_file(const output_options& o, Run run) {
     try {
         status = run(out);
         out.flush();
+    } catch (const same_file&) {
+        throw;  // abandoned: the file is one the run reads
     } catch (const failure&) {
         if (!o.all_or_nothing) {
             out.flush();
@@ -273,7 +277,7 @@ int main(int argc, char** argv) {
     make->add_option("--from", mk.from,
                      "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
         ->type_name("MAP");
-    make->add_flag("--force", mk.force, "Replace an existing file");
+    make->add_flag("--force", mk.force, "Replace an existing file, but never the map of --from");
     make->footer(
         "A FILE ending in .sheet is a sheet: any hemisphere (a fourth word E, W, N or S after a boundary), with\n"
         "--datum, --projection and --scale. --from MAP writes FILE from another map instead: a western and\n"
@@ -316,7 +320,9 @@ int main(int argc, char** argv) {
     add_grid(locate, lo.position.grid, "of its position on WGS 84");
     locate->add_flag("--exact", lo.position.exact,
                      "Decimal degrees of the measured position to nine decimals, not of the truncated second");
-    locate->add_flag("--strict", lo.strict, "A point off the map is an error, not a warning");
+    locate->add_flag("--strict", lo.strict,
+                     "A point off the map, or one outside the area of use of the datum operation for the map, is an "
+                     "error, not a warning");
 
     export_options ex;
     std::string export_format = "csv";
@@ -326,7 +332,8 @@ int main(int argc, char** argv) {
     add_format(exp, export_format);
     add_output(exp, output, true);
     exp->add_flag("--strict", ex.strict,
-                  "A point off the map its record names, or a map that cannot be read, is an error, not a warning");
+                  "A point off the map its record names, a map that cannot be read, or a point outside the area of "
+                  "use of the datum operation for its map, is an error, not a warning");
     add_datum(exp, ex.position.datum, "the coordinates are then moved to WGS 84",
               "keeps them on the map's own datum, as the programs show them, whatever the sheet's");
     add_operation(exp);
@@ -367,11 +374,12 @@ int main(int argc, char** argv) {
                       "The scan: names the files, gives its size when it is PNG, JPEG or TIFF, and holds --dpi to the "
                       "resolution it records");
     world->add_option("-o,--output", wf.output,
-                      "Write the world file to FILE instead of beside the scan (- is standard output)")
+                      "Write the world file to FILE instead of beside the scan (- is standard output); never the "
+                      "map or the scan")
         ->type_name("FILE");
     add_datum(world, wf.datum, "it is then written as the scan's coordinate system",
               "writes the sheet's own, as without --datum");
-    world->add_flag("--force", wf.force, "Replace existing files");
+    world->add_flag("--force", wf.force, "Replace existing files, but never the map or the scan");
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
         "with a datum (--datum's, or the sheet's without it or with --datum map), SCAN.aux.xml and a .prj\n"
@@ -398,9 +406,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage_error("no command given; " + commands);
     const std::string& word = args[0];
     if (word[0] != '-' && !command_named(app, word))
-        return usage_error("no command \"" + for_message(word) + "\"; " + commands);
+        return usage_error("no command " + in_quotes(word) + "; " + commands);
     if (word[0] == '-' && word != "--help" && word != "-h" && word != "--version")
-        return usage_error("no option \"" + for_message(word) + "\" before the command; options: --help, --version; " +
+        return usage_error("no option " + in_quotes(word) + " before the command; options: --help, --version; " +
                            commands);
 
     try {
@@ -438,6 +446,7 @@ int main(int argc, char** argv) {
             return run_locate(lo, out);
         }
         ex.output_format = format_named(export_format);
+        ex.output = output.file;
         return run_export(ex, out);
     };
     try {
@@ -451,6 +460,13 @@ int main(int argc, char** argv) {
                 throw;
             }
         }
+        // The files named on the command line; export's records name more.
+        std::vector<std::pair<std::string, const char*>> read;
+        if (show->parsed()) read = {{so.file, "the map"}};
+        if (locate->parsed()) read = {{lo.map, "the map"}, {lo.input, "the input"}};
+        if (pin_cmd->parsed()) read = {{pin.map, "the map"}, {pin.input, "the input"}};
+        if (exp->parsed()) read = {{ex.coordinates, "the coordinate file"}};
+        for (const auto& [input, what] : read) refuse_output_over_input(output.file, input, what);
         return run_to_file(output, run);
     } catch (const failure& f) {
         report(f);

@@ -2,6 +2,7 @@
 // gridpin2's dms and calc store them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "mapfile.h"
 #include "mapshape.h"
 #include "paper.h"
+#include "projection.h"
 #include "maprecord.h"
 #include "sheet.h"
 #include "sheet_file.h"
@@ -109,16 +111,26 @@ double decimal(const char* what, const std::string& text, const entries& in) {
 }
 
 // Signed decimal degrees of a sheet's boundary: West and South negative.
+// Its parts are held to what a map record's are: positive, the minutes and
+// seconds below 60, the hemisphere told by the letter alone.
 double sheet_boundary(const char* what, const std::vector<std::string>& words, const char* letters,
                       const entries& in) {
     std::string name(what);
-    double d = decimal((name + " degrees").c_str(), words.at(0), in);
-    double m = decimal((name + " minutes").c_str(), words.at(1), in);
-    double s = decimal((name + " seconds").c_str(), words.at(2), in);
     char h = hemisphere(what, words, letters, in);
-    double degrees = d + m / 60 + s / 3600;
-    bool negative = h ? h == 'W' || h == 'S' : std::strchr(letters, 'W') != nullptr;
-    return negative ? -degrees : degrees;
+    const bool longitude = std::strchr(letters, 'W') != nullptr;
+    if (!h) h = longitude ? 'W' : 'N';
+    const char* hemisphere_name = h == 'W' ? "West" : h == 'E' ? "East" : h == 'N' ? "North" : "South";
+    double parts[3];
+    const char* part_names[] = {"degrees", "minutes", "seconds"};
+    for (int i = 0; i < 3; ++i) {
+        std::string part = name + " " + part_names[i];
+        parts[i] = decimal(part.c_str(), words.at(static_cast<std::size_t>(i)), in);
+        std::string problem = part_problem(parts[i], for_message(words[static_cast<std::size_t>(i)]), i == 0,
+                                           hemisphere_name, longitude ? "of Greenwich" : "of the equator");
+        if (!problem.empty()) in.bad(part + ": " + problem);
+    }
+    double degrees = parts[0] + parts[1] / 60 + parts[2] / 3600;
+    return h == 'W' || h == 'S' ? -degrees : degrees;
 }
 
 // Without --from, the boundaries and size are all needed; with it, none.
@@ -147,9 +159,31 @@ void check_given(const make_options& o, const entries& in) {
 }
 
 [[noreturn]] void sheet_refused(const sheet_error& e, const entries& in) {
-    // The sheet's keys are the options' names.
+    // The sheet's keys are the options' names, but for the description's.
     if (e.key.empty()) in.bad(e.what());
+    if (e.key == "description") in.bad("--desc" + std::string(e.what()).substr(e.key.size()));
     in.bad("--" + std::string(e.what()));
+}
+
+// The record's field a sheet's key is made from, for a message.
+std::string record_field(const std::string& key) {
+    const std::pair<const char*, const char*> fields[] = {
+        {"description", "DESC"}, {"west", "WLONT"}, {"east", "ELONT"},  {"south", "SLATT"},
+        {"north", "NLATT"},      {"width", "CMW"},  {"height", "CMH"}};
+    for (auto [k, f] : fields)
+        if (key == k) return f;
+    return key;
+}
+
+// The text of a sheet, checked by the reader every command reads it with:
+// what it would refuse is refused before anything is written. A sheet that
+// PROJ cannot draw the paper of is refused now, not when it is read.
+std::string checked_sheet_text(const sheet& s, const std::string& file) {
+    std::string text = sheet_text(s);
+    mapdata fields;
+    sheet back = read_sheet_and_fields(text, file, fields);
+    if (!back.cut_along_grid() && back.projection != "linear") paper p(back);
+    return text;
 }
 
 void write_text(const std::string& file, const std::string& text, bool force) {
@@ -182,9 +216,17 @@ int run_make(const make_options& o) {
                       "\"-\" would be standard output, but a map is written only to a file: name one");
     check_given(o, in);
     if (!o.from.empty()) {
+        refuse_output_over_input(o.file, o.from, "the map");
         loaded_map from = read_map_file(o.from);
         if (is_sheet_name(o.file)) {
-            write_text(o.file, sheet_text(from.map_sheet), o.force);
+            std::string text;
+            try {
+                text = checked_sheet_text(from.map_sheet, o.file);
+            } catch (const sheet_error& e) {
+                std::string why = from.is_sheet ? e.what() : record_field(e.key) + " gives the sheet's " + e.what();
+                in.bad("--from " + shown(o.from) + ": " + why);
+            }
+            write_text(o.file, text, o.force);
             return status_ok;
         }
         mapdata record;
@@ -207,17 +249,17 @@ int run_make(const make_options& o) {
     }
     if (is_sheet_name(o.file)) {
         sheet s = sheet_of_options(o, in);
+        std::string text;
         try {
+            // Checked first as given, so that a fault is told in the options' terms.
             check_sheet(s);
-            // A projection PROJ cannot draw the sheet's paper in is refused now, not when it is read.
-            if (s.projection != "linear") paper p(s);
-            // What the sheet's reader would refuse is refused before anything is written.
-            std::string text = sheet_text(s);
-            read_sheet(text, o.file);
-            write_text(o.file, text, o.force);
+            text = checked_sheet_text(s, o.file);
         } catch (const sheet_error& e) {
             sheet_refused(e, in);
         }
+        if (std::string far = distant_zone(s); !far.empty())
+            std::fputs(("gridpin-map: " + shown(o.file) + ": warning: --projection " + far + "\n").c_str(), stderr);
+        write_text(o.file, text, o.force);
         return status_ok;
     }
     // A record holds West longitudes and North latitudes only.

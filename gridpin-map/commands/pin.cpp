@@ -127,16 +127,17 @@ public:
     // A point on WGS 84 when the writer moves its points, else on the map's datum.
     // reference: its grid reference found already; empty: found from it.
     void add(std::string_view name, double longitude, double latitude, long line, std::string_view reference = {}) {
-        if (!batches_) return write(name, longitude, latitude, longitude, latitude, line, reference);
-        hold(name, longitude, latitude, longitude, latitude, false, line, reference);
+        if (!batches_) return write(name, longitude, latitude, longitude, latitude, line, reference, {});
+        hold(name, longitude, latitude, longitude, latitude, false, line, reference, {});
     }
     // A point on the map's datum already, whatever the others: it keeps its
     // place among them and is not moved. lon and lat: its WGS 84 position,
-    // for its grid reference.
+    // for its grid reference. note: why that position came by another datum
+    // operation than the map's area's, for a warning; empty when it did not.
     void add_on_map(std::string_view name, double map_lon, double map_lat, double lon, double lat, long line,
-                    std::string_view reference = {}) {
-        if (!batches_) return write(name, map_lon, map_lat, lon, lat, line, reference);
-        hold(name, map_lon, map_lat, lon, lat, true, line, reference);
+                    std::string_view reference = {}, std::string_view note = {}) {
+        if (!batches_) return write(name, map_lon, map_lat, lon, lat, line, reference, note);
+        hold(name, map_lon, map_lat, lon, lat, true, line, reference, note);
     }
     void end() {
         flush();
@@ -150,47 +151,59 @@ public:
 
 private:
     struct held {
-        std::size_t name_end, reference_end;  // in the batch's text: the name, then any reference found
+        // In the batch's text: the name, then any reference found, then any note.
+        std::size_t name_end, reference_end, note_end;
         long line;
         double lon, lat;  // WGS 84, or with on_map the map's datum
         double wgs_lon, wgs_lat;
         bool on_map;  // on the map's datum already: what the batch makes of it is not used
     };
     void hold(std::string_view name, double lon, double lat, double wgs_lon, double wgs_lat, bool on_map, long line,
-              std::string_view reference) {
+              std::string_view reference, std::string_view note) {
         auto& b = batches_->filling();
-        const std::size_t name_end = b.text.size() + name.size();
-        b.items.push_back({name_end, name_end + reference.size(), line, lon, lat, wgs_lon, wgs_lat, on_map});
+        const std::size_t name_end = b.text.size() + name.size(), reference_end = name_end + reference.size();
+        b.items.push_back(
+            {name_end, reference_end, reference_end + note.size(), line, lon, lat, wgs_lon, wgs_lat, on_map});
         b.text.append(name);
         b.text.append(reference);
+        b.text.append(note);
         b.x.push_back(lon);
         b.y.push_back(lat);
         batches_->added();
     }
     void deliver(moved_batches<held>::batch& b) {
         std::size_t from = 0;
+        auto otherwise = b.otherwise.cbegin();
         for (std::size_t i = 0; i < b.items.size(); ++i) {
             const held& h = b.items[i];
+            const std::string_view text(b.text);
+            std::string_view note = text.substr(h.reference_end, h.note_end - h.reference_end);
+            if (otherwise != b.otherwise.cend() && otherwise->index == i) {
+                if (!h.on_map) note = otherwise->how;
+                ++otherwise;
+            }
             double x = h.on_map ? h.lon : b.x[i], y = h.on_map ? h.lat : b.y[i];
             if (!std::isfinite(x) || !std::isfinite(y))
                 throw failure(status_bad_data, "--datum",
                               "PROJ cannot move the point of line " + std::to_string(h.line) + " to the map's datum");
-            const std::string_view text(b.text);
             write(text.substr(from, h.name_end - from), x, y, h.wgs_lon, h.wgs_lat, h.line,
-                  text.substr(h.name_end, h.reference_end - h.name_end));
-            from = h.reference_end;
+                  text.substr(h.name_end, h.reference_end - h.name_end), note);
+            from = h.note_end;
         }
     }
     // longitude and latitude on the map's datum; wgs_lon and wgs_lat the
-    // input's, for the grid reference unless reference holds it.
+    // input's, for the grid reference unless reference holds it. note: how
+    // another datum operation than the map's area's moved it, warned of for
+    // a point on the map (one off it is on_map false, whatever moved it).
     void write(std::string_view name, double longitude, double latitude, double wgs_lon, double wgs_lat, long line,
-               std::string_view reference) {
+               std::string_view reference, std::string_view note) {
         if (grid_) {
             grid_text_.assign(reference);
             if (reference.empty() && !grid_->reference(longitude, latitude, wgs_lon, wgs_lat, grid_text_, grid_why_))
                 throw failure(status_bad_data, input_,
                               "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                                   " reference for the point: " + grid_why_);
+            if (reference.empty() && note.empty()) note = grid_->moved_otherwise();
         }
         // The same meridian as the map's boundaries count it: a point on the
         // far side of the globe lies a half turn from the map, not beyond
@@ -223,6 +236,7 @@ private:
         }
         bool on = on_map(south, east) && within_boundaries(longitude, latitude);
         if (!on) hint_other_hemisphere(name, longitude, latitude, line);
+        if (on && !note.empty()) warn(input_, line, std::string(note));
         std::memcpy(q, on ? ",true\n" : ",false\n", on ? 6 : 7);
         q += on ? 6 : 7;
         out_.begin_record(2 * name.size() + sizeof figures + grid_text_.size() + 1);
@@ -283,7 +297,7 @@ private:
                 which += std::string(which.empty() ? "its" : ", and its") + " latitude " +
                          (lat < 0 ? "South, not North" : "North, not South");
             warn(input_, line,
-                 "\"" + for_message(name) + "\" is off the map, but would be on it with " + which +
+                 in_quotes(name) + " is off the map, but would be on it with " + which +
                      ": a West longitude or South latitude is negative or has the letter W or S");
             return;
         }
@@ -417,10 +431,10 @@ int run_pin(const pin_options& o, outbuf& out) {
             if (text_fault f = first_fault(name)) bad(r.line, "the name " + describe(f));
             grid_point gp;
             if (!read_reference(text, gp, why))
-                bad(r.line, "the grid reference \"" + for_message(text) + "\" is not one (" + why + ")");
+                bad(r.line, "the grid reference " + in_quotes(text) + " is not one (" + why + ")");
             british_points::place p;
             if (gp.british && !british.locate(gp, p))
-                bad(r.line, "PROJ cannot move the British grid reference \"" + for_message(text) + "\" to WGS 84");
+                bad(r.line, "PROJ cannot move the British grid reference " + in_quotes(text) + " to WGS 84");
             // One on the map's datum already is taken exactly, not as if on it.
             if (!t && !told_references && !(gp.british && p.on_map_datum)) {
                 writer.flush();
@@ -437,7 +451,7 @@ int run_pin(const pin_options& o, outbuf& out) {
                 continue;
             }
             if (p.on_map_datum)
-                writer.add_on_map(name, p.map_lon, p.map_lat, p.lon, p.lat, r.line, as_read);
+                writer.add_on_map(name, p.map_lon, p.map_lat, p.lon, p.lat, r.line, as_read, p.moved_otherwise);
             else
                 writer.add(name, p.lon, p.lat, r.line, as_read);
             continue;
@@ -454,10 +468,10 @@ int run_pin(const pin_options& o, outbuf& out) {
         if (text_fault f = first_fault(name)) bad(r.line, "the name " + describe(f));
         double lon, lat;
         if (!parse_angle(longitude, axis::longitude, lon, why))
-            bad(r.line, "the longitude \"" + for_message(longitude) + "\" is not one (" + why +
+            bad(r.line, "the longitude " + in_quotes(longitude) + " is not one (" + why +
                             "); write -73.0625, 73 3 45 W, 73d3'45\"W, 73°3′45″W or -73:03:45");
         if (!parse_angle(latitude, axis::latitude, lat, why))
-            bad(r.line, "the latitude \"" + for_message(latitude) + "\" is not one (" + why +
+            bad(r.line, "the latitude " + in_quotes(latitude) + " is not one (" + why +
                             "); write 43.0625, 43 3 45 N, 43d3'45\"N, 43°3′45″N or 43:03:45");
         writer.add(name, lon, lat, r.line);
     }

@@ -15,6 +15,7 @@
 #include "position_text.h"
 #include "positions.h"
 #include "projection.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -195,6 +196,8 @@ int show_sheet(const sheet& s, const std::string& file, const show_options& o, o
     } catch (const sheet_error& e) {
         throw failure(status_bad_data, file, std::string("sheet: ") + e.what());
     }
+    if (std::string far = distant_zone(s); !far.empty())
+        std::fputs(("gridpin-map: " + shown(file) + ": warning: sheet: projection: " + far + "\n").c_str(), stderr);
     whole.put(out);
     whole.flush();
     return status_ok;

@@ -331,6 +331,10 @@ int run_worldfile(const worldfile_options& o, outbuf& out) {
                                         xml_escaped(srs) + "</SRS>\n</PAMDataset>\n"});
         }
     }
+    for (const file& f : files) {
+        refuse_output_over_input(f.path, o.map, "the map");
+        refuse_output_over_input(f.path, o.image, "the scan");
+    }
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t k = 0; k < i; ++k)
             if (files[k].path == files[i].path)

@@ -19,7 +19,8 @@ public:
         std::vector<Item> items;
         std::vector<double> x, y;  // longitude, latitude; moved in place
         std::string text;          // the items' names and such, one after the other
-        void clear() { items.clear(), x.clear(), y.clear(), text.clear(); }
+        std::vector<moved_otherwise> otherwise;  // the points not moved by the area's operation
+        void clear() { items.clear(), x.clear(), y.clear(), text.clear(), otherwise.clear(); }
     };
     // A batch goes when it has points points or text_limit bytes of text;
     // with points 1 each point goes through at once, on this thread.
@@ -43,7 +44,7 @@ public:
         batch& b = b_[cur_];
         if (b.items.empty()) return;
         cleared c{b};
-        t_.apply(b.x.data(), b.y.data(), b.x.size());
+        t_.apply(b.x.data(), b.y.data(), b.x.size(), &b.otherwise);
         deliver_(b);
     }
 
@@ -63,7 +64,7 @@ private:
         if (points_ == 1) return finish();
         collect();
         batch& b = b_[cur_];
-        pending_ = std::async(std::launch::async, [this, &b] { t_.apply(b.x.data(), b.y.data(), b.x.size()); });
+        pending_ = std::async(std::launch::async, [this, &b] { t_.apply(b.x.data(), b.y.data(), b.x.size(), &b.otherwise); });
         cur_ = 1 - cur_;
     }
 

@@ -28,6 +28,7 @@ bool british_points::locate(const grid_point& p, place& out) {
     double lon, lat;
     osgb_reverse(p.easting, p.northing, lon, lat);
     out.on_map_datum = map_on_osgb36_;
+    out.moved_otherwise.clear();
     out.map_lon = out.lon = lon;
     out.map_lat = out.lat = lat;
     if (map_on_osgb36_ && !wants_wgs84_) return true;
@@ -40,7 +41,8 @@ bool british_points::locate(const grid_point& p, place& out) {
         to_wgs84_ = std::make_unique<datum_transform>(d, datum_transform::direction::to_wgs84,
                                                       map_on_osgb36_ ? &area_ : &great_britain);
     }
-    to_wgs84_->apply(&out.lon, &out.lat, 1);
+    to_wgs84_->apply(&out.lon, &out.lat, 1, &moved_);
+    out.moved_otherwise = moved_.empty() ? std::string() : moved_.front().how;
     return std::isfinite(out.lon) && std::isfinite(out.lat);
 }
 

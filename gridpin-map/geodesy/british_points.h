@@ -3,6 +3,8 @@
 // as a longitude and latitude, on the map's datum when that is OSGB36 and
 // otherwise on WGS 84, like every other point pin reads.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "datum.h"
 #include "gridref.h"
@@ -23,6 +25,9 @@ public:
         bool on_map_datum = false;  // map_lon and map_lat are the point on the map's datum, not to be moved
         double map_lon = 0, map_lat = 0;
         double lon = 0, lat = 0;  // WGS 84
+        // Why it went to WGS 84 by another datum operation than the one for
+        // the map's area; empty when it did not.
+        std::string moved_otherwise;
     };
     // False where PROJ cannot move the point.
     bool locate(const grid_point& p, place& out);
@@ -33,6 +38,7 @@ private:
     datum map_datum_;
     geo_area area_{};
     std::unique_ptr<datum_transform> to_wgs84_;
+    std::vector<moved_otherwise> moved_;
 };
 
 }  // namespace gpmap

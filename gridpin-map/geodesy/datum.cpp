@@ -150,7 +150,9 @@ geo_area map_area(const mapdata& m, const std::string& map_file) {
 
 struct datum_transform::state {
     context c;
-    PJ* pj = nullptr;   // PROJ's choice for each point; none for a named operation
+    // PROJ's choice for each point, as cs2cs makes it; for an area, made
+    // when a point first needs it. None for a named operation.
+    PJ* pj = nullptr;
     PJ* one = nullptr;  // the operation for the map's area, when there is one
     PJ_DIRECTION way = PJ_FWD;  // the way one runs for this transform
     bool radians = false;       // one is a PROJ string, which takes and gives radians
@@ -159,8 +161,25 @@ struct datum_transform::state {
     std::vector<std::unique_ptr<context>> contexts;
     std::vector<PJ*> copies;
     std::vector<double> x, y;
+    // PROJ's choice for the area, whose area of use (degrees from
+    // Greenwich, West above East across 180 degrees) holds the points it
+    // moves; the others get pj.
+    bool chosen = false;
+    bool boxed = false;  // false: of use everywhere
+    double west = -180, south = -90, east = 180, north = 90;
+    std::string one_name, one_words;  // it, and it with its area, for the warnings
+    std::string from, to;      // the systems pj goes between
+    std::vector<std::size_t> outside;
+    // The operation that moved the last point otherwise, and its words:
+    // points that come in runs are named without asking PROJ again.
+    PJ* last = nullptr;
+    std::string last_words;
+    bool in_area(double longitude, double latitude) const;
+    PJ* for_each_point();
+    std::string moved_by(bool beyond, double x, double y, double moved_x, double moved_y);
     ~state() {
         for (PJ* c : copies) proj_destroy(c);
+        if (last) proj_destroy(last);
         if (one) proj_destroy(one);
         if (pj) proj_destroy(pj);
     }
@@ -468,11 +487,37 @@ datum_transform::datum_transform(const datum& d, direction dir, const geo_area* 
     s_->way = ch.way;
     s_->radians = ch.radians;
     named_ = ch.named;
+    if (s_->one && !named_) {
+        // PROJ's choice for the area holds for the points in its area of
+        // use; a point beyond it gets PROJ's choice for that point, as cs2cs
+        // makes it. The list PROJ made for the area cannot give that: its
+        // ballpark, of use everywhere, takes any point outside the others.
+        s_->chosen = true;
+        proj_destroy(s_->pj);
+        s_->pj = nullptr;
+        s_->from = dir == direction::to_wgs84 ? d.crs : wgs84;
+        s_->to = dir == direction::to_wgs84 ? wgs84 : d.crs;
+        double w = 0, so = 0, e = 0, n = 0;
+        if (proj_get_area_of_use(ctx, s_->one, &w, &so, &e, &n, nullptr) && w >= -180 && e <= 180 && so >= -90 &&
+            n <= 90 && !(w == -180 && e == 180 && so == -90 && n == 90)) {
+            s_->boxed = true;
+            s_->west = w, s_->south = so, s_->east = e, s_->north = n;
+        }
+        s_->one_name = operation_name(ctx, s_->one);
+        s_->one_words = "\"" + s_->one_name + "\"";
+        // The area's box, not its name: some names list fifty states.
+        if (s_->boxed) {
+            char box[160];
+            std::snprintf(box, sizeof box, " (%g to %g East, %g to %g North)", w, e, so, n);
+            s_->one_words += box;
+        }
+    }
     if (s_->one) {
         if (area) tell(x, y, area);
-        // Every point of the map gets that one operation: no seam where
-        // PROJ's choice would change, and no choice to make point by point,
-        // which costs more than the move itself. PROJ's arithmetic is most
+        // Every point of the map within its area of use gets that one
+        // operation: no seam where PROJ's choice would change, and no choice
+        // to make point by point, which costs more than the move itself; a
+        // look at the area's box tells the others. PROJ's arithmetic is most
         // of the time a moved point takes; the other threads share a batch
         // out with this one.
         unsigned cpus = usable_cpus();
@@ -550,7 +595,65 @@ void datum_transform::tell(double longitude, double latitude, const geo_area* ar
 
 datum_transform::~datum_transform() = default;
 
-void datum_transform::apply(double* longitude, double* latitude, std::size_t n) {
+namespace {
+
+bool within(double longitude, double latitude, double west, double south, double east, double north) {
+    if (!(latitude >= south && latitude <= north)) return false;
+    return west <= east ? longitude >= west && longitude <= east : longitude >= west || longitude <= east;
+}
+
+}  // namespace
+
+bool datum_transform::state::in_area(double longitude, double latitude) const {
+    if (!boxed) return true;
+    // A longitude may come a little beyond 180 degrees from a sheet across it.
+    return within(longitude, latitude, west, south, east, north) ||
+           within(longitude - 360, latitude, west, south, east, north) ||
+           within(longitude + 360, latitude, west, south, east, north);
+}
+
+PJ* datum_transform::state::for_each_point() {
+    if (pj) return pj;
+    PJ* raw = proj_create_crs_to_crs(c.ctx, from.c_str(), to.c_str(), nullptr);
+    if (raw) pj = proj_normalize_for_visualization(c.ctx, raw);
+    if (raw) proj_destroy(raw);
+    return pj;
+}
+
+// Why the point at x, y (in the coordinates pj takes) was not moved by the
+// area's operation, and what moved it to moved_x, moved_y.
+std::string datum_transform::state::moved_by(bool beyond, double x, double y, double moved_x, double moved_y) {
+    if (last) {
+        PJ_COORD again = proj_trans(last, PJ_FWD, proj_coord(x, y, 0, 0));
+        if (again.xy.x == moved_x && again.xy.y == moved_y) return last_words;
+        proj_destroy(last);
+    }
+    last = proj_trans_get_last_used_operation(pj);
+    const PJ* op = last ? last : pj;
+    std::string name = operation_name(c.ctx, op);
+    std::string words = beyond ? "the point lies outside the area of use of " + one_words +
+                                     ", the operation for the map's area"
+                               : one_words + ", the operation for the map's area, cannot move the point";
+    if (proj_coordoperation_has_ballpark_transformation(c.ctx, op))
+        words += "; PROJ has nothing for it but its ballpark, \"" + name +
+                 "\", which applies no datum shift: it may be tens or hundreds of metres off";
+    else if (name == one_name)
+        words += "; PROJ has no other operation for it, and moves it by that one all the same";
+    else
+        words += "; moved by PROJ's choice for the point, \"" + name + "\", " +
+                 accuracy_text(proj_coordoperation_get_accuracy(c.ctx, op));
+    last_words = words;
+    return words;
+}
+
+void datum_transform::apply(double* longitude, double* latitude, std::size_t n, std::vector<moved_otherwise>* otherwise) {
+    if (otherwise) otherwise->clear();
+    // Which points lie beyond the area's operation, told by its box in
+    // degrees from Greenwich before they go into the map's system.
+    s_->outside.clear();
+    if (s_->chosen && s_->boxed)
+        for (std::size_t i = 0; i < n; ++i)
+            if (!s_->in_area(longitude[i], latitude[i])) s_->outside.push_back(i);
     if (dir_ == direction::to_wgs84) to_system(longitude, latitude, n);
     if (!told_ && n > 0) tell(longitude[0], latitude[0], nullptr);
     auto failed = [&](std::size_t i) { return longitude[i] == HUGE_VAL || latitude[i] == HUGE_VAL; };
@@ -572,13 +675,26 @@ void datum_transform::apply(double* longitude, double* latitude, std::size_t n) 
         if (s_->radians)
             for (std::size_t i = 0; i < n; ++i)
                 if (!failed(i)) longitude[i] = proj_todeg(longitude[i]), latitude[i] = proj_todeg(latitude[i]);
-        // A point the operation cannot take (off its grid, far off the map)
-        // gets the one PROJ finds for it.
-        for (std::size_t i = 0; s_->pj && i < n; ++i)
-            if (failed(i)) {
-                PJ_COORD c = proj_trans(s_->pj, PJ_FWD, proj_coord(s_->x[i], s_->y[i], 0, 0));
-                longitude[i] = c.xy.x, latitude[i] = c.xy.y;
+        // A point beyond the area's operation, or one it cannot take (off
+        // its grid), gets PROJ's choice for that point, and is told of.
+        auto next_outside = s_->outside.begin();
+        for (std::size_t i = 0; s_->chosen && i < n; ++i) {
+            const bool beyond = next_outside != s_->outside.end() && *next_outside == i;
+            if (beyond) ++next_outside;
+            if (!beyond && !failed(i)) continue;
+            // No operation takes a latitude beyond the poles, though PROJ's
+            // ballpark gives one back.
+            const double degrees = dir_ == direction::to_wgs84 ? d_.latitude_from(s_->y[i]) : s_->y[i];
+            PJ* pj = std::fabs(degrees) <= 90 ? s_->for_each_point() : nullptr;
+            if (!pj) {
+                longitude[i] = latitude[i] = HUGE_VAL;
+                continue;
             }
+            PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(s_->x[i], s_->y[i], 0, 0));
+            longitude[i] = c.xy.x, latitude[i] = c.xy.y;
+            if (otherwise && !failed(i))
+                otherwise->push_back({i, s_->moved_by(beyond, s_->x[i], s_->y[i], c.xy.x, c.xy.y)});
+        }
     } else {
         proj_trans_generic(s_->pj, PJ_FWD, longitude, sizeof(double), n, latitude, sizeof(double), n, nullptr, 0, 0,
                            nullptr, 0, 0);

@@ -78,11 +78,21 @@ struct candidate {
 // points get: the map's own operation, --operation, else PROJ's choice.
 std::vector<candidate> datum_candidates(const datum& d, const geo_area& area);
 
+// A point the operation for the map's area did not move, and what moved it
+// instead, in words for a warning on the point's line.
+struct moved_otherwise {
+    std::size_t index;  // among the points of one apply
+    std::string how;
+};
+
 // Longitude and latitude, in degrees from Greenwich, from one datum to the
 // other by the operation PROJ finds best for the area (without one, PROJ's
 // choice for each point), through the system's own unit and meridian. Says
 // which operation on standard error once: when made for an area, else when
-// the first point is moved.
+// the first point is moved. A point outside that operation's area of use,
+// or one it cannot take, is moved by PROJ's choice for the point alone, as
+// cs2cs moves it; an operation the sheet or --operation names moves every
+// point it can take.
 class datum_transform {
 public:
     enum class direction { to_wgs84, from_wgs84 };
@@ -92,7 +102,9 @@ public:
     datum_transform& operator=(const datum_transform&) = delete;
 
     // In place, n points; a point PROJ cannot take becomes not finite.
-    void apply(double* longitude, double* latitude, std::size_t n);
+    // otherwise, when given, gets the points moved by another operation than
+    // the area's, in order.
+    void apply(double* longitude, double* latitude, std::size_t n, std::vector<moved_otherwise>* otherwise = nullptr);
 
 private:
     void tell(double longitude, double latitude, const geo_area* area);

@@ -97,6 +97,7 @@ void grid_column::build_utm(int zone, bool north) {
 
 bool grid_column::reference(double map_lon, double map_lat, double lon, double lat, std::string& out,
                             std::string& why, const grid_values_read* on_grid) {
+    otherwise_.clear();
     const printed_grid& printed = map_.printed;
     if (on_grid && printed.cut) {
         if (g_.kind == grid_kind::osgb && printed.british)
@@ -108,7 +109,8 @@ bool grid_column::reference(double map_lon, double map_lat, double lon, double l
     }
     if (to_wgs84_) {
         lon = map_lon, lat = map_lat;
-        to_wgs84_->apply(&lon, &lat, 1);
+        to_wgs84_->apply(&lon, &lat, 1, &moved_);
+        if (!moved_.empty()) otherwise_ = moved_.front().how;
         if (!std::isfinite(lon) || !std::isfinite(lat)) {
             why = "PROJ cannot move the point to WGS 84";
             return false;

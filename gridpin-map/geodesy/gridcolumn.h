@@ -5,6 +5,7 @@
 // once for the map and used for each of its points.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datum.h"
 #include "grid_system.h"
@@ -67,6 +68,9 @@ public:
     // begins. False, with why, where the grid has none.
     bool reference(double map_lon, double map_lat, double lon, double lat, std::string& out, std::string& why,
                    const grid_values_read* on_grid = nullptr);
+    // Why the last reference's point went to WGS 84 by another datum
+    // operation than the one for the map's area; empty when it did not.
+    const std::string& moved_otherwise() const { return otherwise_; }
 
 private:
     bool utm_on_map(double map_lon, double map_lat, std::string& out, std::string& why);
@@ -87,6 +91,8 @@ private:
     // A map's points that are not moved to WGS 84 (--datum map), moved for
     // the references that are on it.
     std::unique_ptr<datum_transform> to_wgs84_;
+    std::vector<gpmap::moved_otherwise> moved_;
+    std::string otherwise_;
 };
 
 }  // namespace gpmap

@@ -64,7 +64,7 @@ std::string read_grid_choice(std::string_view text, grid_choice& g) {
                      : name == "usng" ? grid_kind::usng
                      : name == "osgb" ? grid_kind::osgb
                                       : grid_kind::none;
-    if (kind == grid_kind::none) return "\"" + std::string(text) + "\" is not a grid; " + forms;
+    if (kind == grid_kind::none) return in_quotes(text) + " is not a grid; " + forms;
     if (colon == std::string::npos) {
         g = {kind, 5};
         return {};
@@ -81,7 +81,7 @@ std::string read_grid_choice(std::string_view text, grid_choice& g) {
                    "utm:map gives the map's own grid";
         return std::string(text) + ": the British National Grid is on OSGB36 only; osgb gives it";
     }
-    if (kind == grid_kind::utm) return "\"" + std::string(text) + "\" is not a grid; " + forms;
+    if (kind == grid_kind::utm) return in_quotes(text) + " is not a grid; " + forms;
     if (rest.size() != 1 || rest[0] < '0' || rest[0] > '5')
         return std::string(text) + ": the digits per axis are 0 to 5, where 5 is to the metre and 0 names the square";
     g = {kind, rest[0] - '0'};
@@ -232,7 +232,7 @@ bool read_digit_groups(std::string_view rest, std::string& digits, std::string& 
     auto groups = words(rest);
     for (auto g : groups)
         if (!all_digits(g)) {
-            why = "\"" + for_message(g) + "\" is not digits of an easting and a northing";
+            why = in_quotes(g) + " is not digits of an easting and a northing";
             return false;
         }
     if (groups.size() > 2) {
@@ -379,7 +379,7 @@ bool read_british_metres(std::string_view text, grid_point& p, std::string& why)
     double e = 0, n = 0;
     if (numbers.size() != 2 || !all_digits(numbers[0]) || !all_digits(numbers[1]) || !read_number(numbers[0], e) ||
         !read_number(numbers[1], n)) {
-        why = "\"" + for_message(text) + "\" is not a grid reference; " + std::string(reading_forms);
+        why = in_quotes(text) + " is not a grid reference; " + std::string(reading_forms);
         return false;
     }
     if (!on_british_grid(e, n)) {
@@ -429,7 +429,7 @@ bool read_reference(std::string_view text, grid_point& p, std::string& why) {
         why = e.what();
         return false;
     }
-    why = "\"" + for_message(text) + "\" is not a grid reference; " + reading_forms;
+    why = in_quotes(text) + " is not a grid reference; " + reading_forms;
     return false;
 }
 

@@ -35,6 +35,16 @@ std::string as_entered(const boundary& b) {
 
 }  // namespace
 
+std::string part_problem(double v, const std::string& written, bool degrees, const char* hemisphere,
+                         const char* counted_from) {
+    if (std::isnan(v)) return "is not a number";
+    if (v < 0)
+        return written + " is negative: a boundary is " + hemisphere + " " + counted_from + ", in positive degrees " +
+               hemisphere;
+    if (!degrees && v >= 60) return written + " is not below 60";
+    return {};
+}
+
 std::vector<shape_problem> shape_problems(const mapdata& m, bool option_names) {
     std::vector<shape_problem> out;
     const boundary bs[] = {
@@ -48,14 +58,7 @@ std::vector<shape_problem> shape_problems(const mapdata& m, bool option_names) {
         bool sound = true;
         const std::pair<const char*, float> parts[] = {{"degrees", b.D}, {"minutes", b.M}, {"seconds", b.S}};
         for (auto [part, v] : parts) {
-            std::string problem;
-            if (std::isnan(v))
-                problem = "is not a number";
-            else if (v < 0)
-                problem = number_text(v) + " is negative: a boundary is " + b.hemisphere + " " + b.counted_from +
-                          ", in positive degrees " + b.hemisphere;
-            else if (part[0] != 'd' && v >= 60)
-                problem = number_text(v) + " is not below 60";
+            std::string problem = part_problem(v, number_text(v), part[0] == 'd', b.hemisphere, b.counted_from);
             if (problem.empty()) continue;
             out.push_back({part_name(b, part, option_names), problem});
             sound = false;

@@ -33,6 +33,7 @@ position_writer::position_writer(outbuf& out, format f, bool dated, const positi
     : writer_(out, f, dated, o.hemispheres, o.grid.kind != grid_kind::none),
       input_(input),
       exact_(o.exact),
+      strict_(o.strict),
       hemispheres_(o.hemispheres),
       positioned_(o.exact || o.grid.kind != grid_kind::none),
       interactive_(interactive),
@@ -128,7 +129,7 @@ void position_writer::held_row(const point_row& p, double west, double north, lo
     if (!transform_) {
         if (!warning.empty()) tell(line, warning);
         point_row e = p;
-        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600, on_grid);
+        write(e, -west / 3600, north / 3600, line, -west / 3600, north / 3600, on_grid, !warning.empty());
         return;
     }
     // The names and dates are views into the input: the batch keeps copies,
@@ -148,9 +149,14 @@ void position_writer::held_row(const point_row& p, double west, double north, lo
 }
 
 void position_writer::deliver(moved_batches<held>::batch& b) {
+    auto otherwise = b.otherwise.cbegin();
     for (std::size_t i = 0; i < b.items.size(); ++i) {
         held& h = b.items[i];
         if (h.warning_size) tell(h.line, std::string_view(b.text).substr(h.warning_at, h.warning_size));
+        if (otherwise != b.otherwise.cend() && otherwise->index == i) {
+            if (!h.warning_size) moved_otherwise(h.line, otherwise->how);
+            ++otherwise;
+        }
         double x = b.x[i], y = b.y[i];
         if (!std::isfinite(x) || !std::isfinite(y))
             throw failure(status_bad_data, "--datum",
@@ -169,18 +175,24 @@ void position_writer::deliver(moved_batches<held>::batch& b) {
         r.from_totals = false;
         r.zero_east = x > 0;
         r.zero_south = y < 0;
-        write(r, x, y, h.line, h.map_lon, h.map_lat, h.has_grid ? &h.on_grid : nullptr);
+        write(r, x, y, h.line, h.map_lon, h.map_lat, h.has_grid ? &h.on_grid : nullptr, h.warning_size > 0);
     }
 }
 
+void position_writer::moved_otherwise(long line, const std::string& how) const {
+    if (strict_) throw failure(status_bad_data, input_, "line " + std::to_string(line) + ": " + how);
+    tell(line, how);
+}
+
 void position_writer::write(point_row& p, double longitude, double latitude, long line, double map_lon,
-                            double map_lat, const grid_values_read* on_grid) {
+                            double map_lat, const grid_values_read* on_grid, bool warned) {
     if (grid_) {
         grid_text_.clear();
         if (!grid_->reference(map_lon, map_lat, longitude, latitude, grid_text_, grid_why_, on_grid))
             throw failure(status_bad_data, input_,
                           "line " + std::to_string(line) + ": no " + grid_name(grid_->choice()) +
                               " reference for the point: " + grid_why_);
+        if (!warned && !grid_->moved_otherwise().empty()) moved_otherwise(line, grid_->moved_otherwise());
         p.grid = grid_text_;
     }
     if (exact_) {

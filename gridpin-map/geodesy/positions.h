@@ -26,6 +26,9 @@ struct position_options {
     // The map and --datum as the user gave them, for the show command the
     // notice of the datum operation names.
     std::string map_file, datum_option;
+    // A point moved by another datum operation than the map's area's is an
+    // error, not a warning.
+    bool strict = false;
 };
 
 // The datum a command's points are on: --datum's (none for "map", the map's
@@ -105,13 +108,19 @@ private:
         grid_values_read on_grid;
     };
     void deliver(moved_batches<held>::batch& b);
-    // map_lon, map_lat: the position on the map's own datum, for its grid reference.
+    // map_lon, map_lat: the position on the map's own datum, for its grid
+    // reference. warned: the row was warned of already (off its map), and
+    // how a datum moved it adds nothing.
     void write(point_row& p, double longitude, double latitude, long line, double map_lon, double map_lat,
-               const grid_values_read* on_grid);
+               const grid_values_read* on_grid, bool warned);
+    // A point moved by another datum operation than the map's area's:
+    // warned of, or with strict the end of the run.
+    void moved_otherwise(long line, const std::string& how) const;
 
     point_writer writer_;
     const std::string& input_;
     bool exact_;
+    bool strict_;
     bool hemispheres_;
     bool positioned_;  // exact, or gridded: each row's own position is written or referenced
     bool interactive_;

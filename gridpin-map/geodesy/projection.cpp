@@ -5,15 +5,28 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace gpmap {
 
 namespace {
+
+// Whether PROJ takes the definition for a projected system: a map
+// projection, not a move to geocentric coordinates (+proj=geocent, cart) or
+// between them (helmert), which takes longitude and latitude in and gives
+// metres out as well.
+bool map_projection(PJ_CONTEXT* ctx, const std::string& definition) {
+    PJ* crs = proj_create(ctx, (definition + " +type=crs").c_str());
+    bool projected = crs && proj_get_type(crs) == PJ_TYPE_PROJECTED_CRS;
+    proj_destroy(crs);
+    return projected;
+}
 
 std::string fixed(double v) {
     char buf[40];
@@ -57,15 +70,29 @@ bool names_ellipsoid(const std::string& def) {
     return false;
 }
 
+// A decimal number, "-33.5" or "+45": strtod would read "0x10" as 16 and
+// "inf" or "nan" as numbers too.
 double number_after(const std::string& text, std::size_t& at, const std::string& whole) {
-    const char* begin = text.c_str() + at;
-    char* end;
-    double v = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(v))
-        throw sheet_error("projection", "\"" + for_message(whole) + "\": a number was expected at \"" + for_message(text.substr(at)) + "\"");
-    at += static_cast<std::size_t>(end - begin);
+    std::size_t i = at, digits = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    auto run = [&] {
+        std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - from;
+    };
+    digits = run();
+    if (digits && i < text.size() && text[i] == '.' && (++i, !run())) digits = 0;
+    double v = 0;
+    const char* begin = text.c_str() + at + (text[at] == '+');
+    if (!digits || std::from_chars(begin, text.c_str() + i, v).ec != std::errc())
+        throw sheet_error("projection", "\"" + for_message(whole) + "\": a decimal number was expected at \"" +
+                                            for_message(text.substr(at)) + "\"");
+    at = i;
     return v;
 }
+
+// A geographic longitude's UTM zone, 1 to 60.
+int zone_of(double lon) { return std::clamp(static_cast<int>(std::floor((lon + 180) / 6)) + 1, 1, 60); }
 
 // utm:ZONE, with N or S after it when it names the sheet's own hemisphere.
 // A letter that does not is refused rather than followed: the hemisphere
@@ -105,8 +132,7 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "polyconic") {
         def = "+proj=poly +lat_0=0 +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
     } else if (p == "utm" || p.starts_with("utm:")) {
-        int zone = static_cast<int>(std::floor((middle + 180) / 6)) + 1;
-        if (zone > 60) zone = 60;
+        int zone = zone_of(middle);
         const bool south = (s.south + s.north) / 2 < 0;
         if (p != "utm") zone = utm_zone(p, south);
         def = "+proj=utm +zone=" + std::to_string(zone);
@@ -134,6 +160,28 @@ std::string projection_definition(const sheet& s) {
     return def + " " + ellipsoid(s);
 }
 
+std::string distant_zone(const sheet& s) {
+    if (!s.projection.starts_with("utm:")) return {};
+    int zone = 0;
+    try {
+        zone = utm_zone(s.projection, (s.south + s.north) / 2 < 0);
+    } catch (const sheet_error&) {
+        return {};  // refused where the projection is built
+    }
+    // The zones the sheet lies in, and one on either side, round the globe.
+    const int from = zone_of(s.west) - 1, to = zone_of(s.east) + 1;
+    for (int z = from; z <= to; ++z)
+        if ((z + 59) % 60 + 1 == zone) return {};
+    const double middle = (s.west + s.east) / 2, central = 6.0 * zone - 183;
+    double away = std::fabs(std::remainder(middle - central, 360.0));
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "%s is the zone of the meridian %g, %.1f degrees from the sheet's middle meridian %.9g in zone "
+                  "%d; a UTM sheet is drawn in its own zone or a neighbour's",
+                  s.projection.c_str(), central, away, middle, zone_of(middle));
+    return buf;
+}
+
 projection::projection(const sheet& s) : definition_(projection_definition(s)) {
     ctx_ = proj_context_create();
     proj_log_level(ctx_, PJ_LOG_NONE);
@@ -143,13 +191,13 @@ projection::projection(const sheet& s) : definition_(projection_definition(s)) {
         proj_context_destroy(ctx_);
         throw sheet_error("projection", "PROJ cannot build \"" + for_message(definition_) + "\": " + why);
     }
-    if (proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse) {
+    if (!proj_angular_input(pj_, PJ_FWD) || proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse ||
+        !map_projection(ctx_, definition_)) {
         proj_destroy(pj_);
         proj_context_destroy(ctx_);
         throw sheet_error("projection", "\"" + for_message(definition_) +
                                             "\" does not map longitude and latitude onto a plane and back");
     }
-    radians_ = proj_angular_input(pj_, PJ_FWD);
 }
 
 projection::~projection() {
@@ -158,7 +206,7 @@ projection::~projection() {
 }
 
 bool projection::forward(double lon, double lat, double& x, double& y) const {
-    PJ_COORD c = radians_ ? proj_coord(proj_torad(lon), proj_torad(lat), 0, 0) : proj_coord(lon, lat, 0, 0);
+    PJ_COORD c = proj_coord(proj_torad(lon), proj_torad(lat), 0, 0);
     c = proj_trans(pj_, PJ_FWD, c);
     x = c.xy.x, y = c.xy.y;
     if (std::isfinite(x) && std::isfinite(y) && x != HUGE_VAL && y != HUGE_VAL) return true;
@@ -168,8 +216,8 @@ bool projection::forward(double lon, double lat, double& x, double& y) const {
 
 bool projection::inverse(double x, double y, double& lon, double& lat) const {
     PJ_COORD c = proj_trans(pj_, PJ_INV, proj_coord(x, y, 0, 0));
-    lon = radians_ ? proj_todeg(c.lp.lam) : c.lp.lam;
-    lat = radians_ ? proj_todeg(c.lp.phi) : c.lp.phi;
+    lon = proj_todeg(c.lp.lam);
+    lat = proj_todeg(c.lp.phi);
     if (std::isfinite(lon) && std::isfinite(lat) && c.lp.lam != HUGE_VAL) return true;
     proj_errno_reset(pj_);
     return false;

@@ -15,10 +15,15 @@ namespace gpmap {
 // "datum" for an EPSG datum PROJ cannot find. Not for a linear sheet.
 std::string projection_definition(const sheet& s);
 
+// For a sheet on utm:ZONE whose zone is neither one the sheet lies in nor
+// a neighbour of one (utm:1 for a sheet at 72.5° W, 105° from its meridian),
+// the warning in words, beginning with the projection; empty otherwise.
+std::string distant_zone(const sheet& s);
+
 class projection {
 public:
     // Throws sheet_error naming "projection" when PROJ cannot build it or it
-    // does not map longitude and latitude onto a plane.
+    // is no map projection from longitude and latitude onto a plane and back.
     explicit projection(const sheet& s);
     ~projection();
     projection(const projection&) = delete;
@@ -34,7 +39,6 @@ private:
     std::string definition_;
     pj_ctx* ctx_ = nullptr;
     PJconsts* pj_ = nullptr;
-    bool radians_ = true;
 };
 
 }  // namespace gpmap

@@ -42,8 +42,8 @@ void check_grid_box(const sheet& s) {
 void check_sheet(const sheet& s) {
     check_grid_box(s);
     auto finite_within = [](const char* key, double v, double limit) {
-        if (!std::isfinite(v) || std::fabs(v) > limit)
-            throw sheet_error(key, degrees(v) + " is beyond " + degrees(limit) + " degrees");
+        if (std::isnan(v)) throw sheet_error(key, "is not a number");
+        if (std::fabs(v) > limit) throw sheet_error(key, degrees(v) + " is beyond " + degrees(limit) + " degrees");
     };
     finite_within("west", s.west, 180);
     finite_within("east", s.east, 180);
@@ -62,8 +62,12 @@ void check_sheet(const sheet& s) {
         throw sheet_error("north", "the North boundary " + degrees(s.north) + " is not North of the South boundary " +
                                        degrees(s.south));
     if (s.north == 90 || s.south == -90) throw sheet_error(s.north == 90 ? "north" : "south", "a sheet cannot reach a pole");
-    if (!(s.width > 0) || !std::isfinite(s.width)) throw sheet_error("width", degrees(s.width) + " is not above 0");
-    if (!(s.height > 0) || !std::isfinite(s.height)) throw sheet_error("height", degrees(s.height) + " is not above 0");
+    // What a press can print: the largest wall maps are a few metres across.
+    // Beyond these the paper's arithmetic divides by nothing or overflows.
+    for (auto [key, v] : {std::pair{"width", s.width}, {"height", s.height}})
+        if (!(v >= least_size_mm && v <= most_size_mm))
+            throw sheet_error(key, degrees(v) + " mm is no printed sheet's size: a sheet is from " +
+                                       degrees(least_size_mm) + " to " + degrees(most_size_mm) + " mm");
     if (s.scale && (!(*s.scale > 0) || !std::isfinite(*s.scale)))
         throw sheet_error("scale", degrees(*s.scale) + " is not above 0");
     if (!s.datum.empty()) {

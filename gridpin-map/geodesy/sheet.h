@@ -42,9 +42,12 @@ struct sheet {
     bool cut_along_grid() const { return !crs.empty(); }
 };
 
+// The sizes a sheet's paper can have, mm.
+inline constexpr double least_size_mm = 1, most_size_mm = 10000;
+
 // Throws sheet_error naming the first key that is wrong: boundaries out of
-// order or beyond the globe, a sheet across the 180° meridian, a size or
-// scale not above zero, a datum or projection not in a known form; for a
+// order or beyond the globe, a sheet across the 180° meridian, a size
+// outside least_size_mm to most_size_mm, a scale not above zero, a datum or projection not in a known form; for a
 // sheet cut along grid lines, grid values out of order or not finite.
 void check_sheet(const sheet& s);
 

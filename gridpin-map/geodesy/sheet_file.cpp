@@ -229,6 +229,12 @@ sheet read_sheet(std::string_view text, std::string_view source) {
     return s;
 }
 
+sheet read_sheet_and_fields(std::string_view text, std::string_view source, mapdata& fields) {
+    sheet s = read_sheet(text, source);
+    fields = linear_grid_fields(s);
+    return s;
+}
+
 std::string sheet_text(const sheet& s) {
     std::string out;
     if (!s.description.empty()) out += "description = ", put_string(out, s.description), out += '\n';

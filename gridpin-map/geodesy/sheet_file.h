@@ -20,6 +20,12 @@ bool is_map_record(std::string_view bytes);
 // as EPSG:4267.
 sheet read_sheet(std::string_view text, std::string_view source);
 
+// A sheet's text as every command reads it: read_sheet, then the fields of
+// the console programs' linear grid into fields, which hold the description
+// in code page 437. Throws sheet_error as read_sheet and linear_grid_fields
+// do. make runs it on the text it is about to write.
+sheet read_sheet_and_fields(std::string_view text, std::string_view source, mapdata& fields);
+
 // TOML that read_sheet reads back as the same sheet.
 std::string sheet_text(const sheet& s);
 

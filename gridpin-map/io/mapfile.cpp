@@ -92,8 +92,7 @@ loaded_map map_of(const std::string& bytes, std::size_t length, const std::strin
         return m;
     }
     try {
-        m.map_sheet = read_sheet(bytes, name);
-        m.map = linear_grid_fields(m.map_sheet);
+        m.map_sheet = read_sheet_and_fields(bytes, name, m.map);
     } catch (const sheet_error& e) {
         // Text that is no TOML at all was hardly meant for a sheet; a sheet
         // with a fault is told by its key.

@@ -147,6 +147,15 @@ std::string shown(std::string_view text) { return shown_up_to(text, text.size())
 
 std::string for_message(std::string_view text) { return shown_up_to(text, 40); }
 
+// Built by appending: GCC 12 at -O3 takes the insertion at the front that
+// "\"" + std::string makes for a copy that may overlap (-Wrestrict).
+std::string in_quotes(std::string_view text) {
+    std::string q(1, '"');
+    q += for_message(text);
+    q += '"';
+    return q;
+}
+
 namespace {
 
 struct byte_order_mark {

@@ -49,6 +49,8 @@ std::string shown(std::string_view text);
 
 // The same, cut after about 40 bytes of the original: for input fields.
 std::string for_message(std::string_view text);
+// That in double quotes, as messages name a field: "\"Mill\"".
+std::string in_quotes(std::string_view text);
 
 // Text in UTF-16 (or UTF-32), told by its byte order mark: every reader here
 // takes UTF-8, and would take its NULs for a map record's or its bytes for

@@ -1,9 +1,11 @@
 #include "writefile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
-#include "failure.h"
+#include "text.h"
 
 namespace gpmap {
 
@@ -18,6 +20,20 @@ void write_whole_file(const std::string& path, const void* data, std::size_t n, 
     con::file_error e;
     if (!con::write_whole_file(path.c_str(), data, n, replace ? con::existing::replace : con::existing::refuse, &e))
         file_failure(path, e);
+}
+
+void refuse_output_over_input(const std::string& output, const std::string& input, const char* what) {
+    if (output.empty() || output == "-" || input.empty()) return;
+    struct stat out, in;
+    if (::stat(output.c_str(), &out) != 0) return;
+    if ((input == "-" ? ::fstat(0, &in) : ::stat(input.c_str(), &in)) != 0) return;
+    if (out.st_dev != in.st_dev || out.st_ino != in.st_ino) return;
+    std::string problem = "is the same file as ";
+    problem += input == "-" ? "standard input" : shown(input);
+    problem += ", ";
+    problem += what;
+    problem += ": writing it would destroy what is read, --force or not; nothing written";
+    throw same_file(status_usage, output, problem);
 }
 
 }  // namespace gpmap

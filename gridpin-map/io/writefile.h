@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "failure.h"
 #include "safefile.h"
 
 namespace gpmap {
@@ -14,5 +15,18 @@ namespace gpmap {
 // The whole of n bytes as path's contents, or path as it was and a failure.
 // Without replace, a file already there is refused.
 void write_whole_file(const std::string& path, const void* data, std::size_t n, bool replace);
+
+// An output that is one of the files its command reads: it is not written,
+// and what was written of it so far is abandoned.
+struct same_file : failure {
+    using failure::failure;
+};
+
+// Throws same_file (status 2) naming both when output is the same file as
+// input, by device and inode, through any links: writing it would destroy
+// what the command reads, so --force does not allow it. what says which
+// input it is ("the map"). An input "-" is standard input; an output "-"
+// or empty is standard output, and a file not there yet is no input's.
+void refuse_output_over_input(const std::string& output, const std::string& input, const char* what);
 
 }  // namespace gpmap

@@ -68,7 +68,8 @@ TEST(Companion, AMadeMapAgreesWithGridpin2AndItsCoordinateFileExports) {
         entries += "\n";
         for (const char** b : {north, south})
             for (int i = 0; i < 3; ++i) entries += std::string(b[i]) + "\n";
-        entries += "\n" + std::string(width) + "\n" + height + "\n\n";
+        entries += '\n';
+        entries += std::string(width) + "\n" + height + "\n\n";
         pty::screen two(scripted(GRIDPIN2, dir, entries + p.name + "\n" + p.south + "\n" + p.east + "\n\n"));
         ASSERT_EQ(two.wait_exit(), 0);
         std::string west_line = two.row(3), north_line = two.row(4);

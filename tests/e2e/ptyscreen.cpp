@@ -411,7 +411,7 @@ cell screen::at(int col, int row) const {
     vterm_screen_get_cell(vs_, VTermPos{row - 1, col - 1}, &c);
     cell out{"", c.attrs.bold != 0, c.attrs.blink != 0};
     if (c.chars[0] == 0) {
-        out.text = " ";
+        out.text.assign(1, ' ');  // not = " ", which GCC 12 at -O3 warns of falsely (-Wrestrict)
     } else {
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) utf8(c.chars[i], out.text);
     }

@@ -3,7 +3,9 @@
 #include <sys/sysmacros.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -375,6 +377,9 @@ TEST_F(Map, LocateMeasuresADecimalDistanceAsGiven) {
         // The product is truncated toward zero, as a whole distance's is.
         {"-0.5", "-0.9", "72 degrees 59 minutes 59 seconds West.", "43 degrees 0 minutes 0 seconds North."},
         {"274.99", "200.000", "73 degrees 3 minutes 45 seconds West.", "43 degrees 3 minutes 44 seconds North."},
+        // Rounded to the thousandth, a half away from zero (half to even would keep 1.222 and 0.888).
+        {"1.2225", "0.8885", "73 degrees 0 minutes 1 seconds West.", "43 degrees 0 minutes 1 seconds North."},
+        {"1.2224999", "0.8884999", "73 degrees 0 minutes 0 seconds West.", "43 degrees 0 minutes 0 seconds North."},
     };
     for (const Case& c : cases) {
         outcome r = gm({"locate", "demo-map"}, "p," + c.south + "," + c.east + "\n");
@@ -385,6 +390,12 @@ TEST_F(Map, LocateMeasuresADecimalDistanceAsGiven) {
     // With --exact the position is that of the distance as given.
     outcome r = gm({"locate", "demo-map", "--exact"}, "p,1.223,0.889\n");
     EXPECT_NE(r.out.find(",-73.000277813,43.000277955\n"), std::string::npos) << r.out;
+    // A tie below zero goes away from it too: off the map, as the thousandth it rounds to.
+    r = gm({"locate", "demo-map", "--exact"}, "p,1.2225,0.8885\nq,-0.0005,0.0004\n");
+    EXPECT_NE(r.out.find("\np,73 degrees 0 minutes 1 seconds West.,43 degrees 0 minutes 1 seconds North.,"
+                         "-73.000277813,43.000277955\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "gridpin-map: standard input: line 2: warning: \"q\" at -0.001 from the South margin, 0 from "
+                     "the East margin, is off the map (400 wide, 550 high)\n");
     // A fraction of zeros is a whole number: the same bytes, as pin writes it.
     for (std::vector<std::string> args :
          {std::vector<std::string>{"locate", "demo-map"}, std::vector<std::string>{"locate", "demo-map", "--exact"}}) {
@@ -567,6 +578,61 @@ TEST_F(Map, ExportNamesTheLineOfARecordOutOfShape) {
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_NE(r.err.find("gridpin-map: coords: " + c.message), std::string::npos) << r.err;
     }
+}
+
+// Outputs
+
+// Every file in the folder and what it holds, links as where they lead.
+std::map<std::string, std::string> folder_contents(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files[e.path().filename()] =
+            e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string() : read_file(e.path());
+    return files;
+}
+
+TEST_F(Map, AnOutputThatIsAFileTheCommandReadsIsRefusedWhateverForceSays) {
+    namespace fs = std::filesystem;
+    write_file(dir / "pts.csv", "a,100,100\n");
+    write_file(dir / "lonlat.csv", "a,-73.0625,43.0625\n");
+    write_file(dir / "coords", coordinates);
+    write_file(dir / "scan.png", "not yet a scan");
+    ASSERT_EQ(gm({"make", "demo-map.sheet", "--from", "demo-map"}).status, 0);
+    struct Case {
+        std::vector<std::string> args;  // OUT stands for the output's name
+        std::string read, what;         // the file it reads that OUT is
+    };
+    const Case cases[] = {
+        {{"show", "demo-map", "-o", "OUT"}, "demo-map", "the map"},
+        {{"locate", "demo-map", "pts.csv", "-o", "OUT"}, "demo-map", "the map"},
+        {{"locate", "demo-map", "pts.csv", "-o", "OUT", "--all-or-nothing"}, "pts.csv", "the input"},
+        {{"pin", "demo-map", "lonlat.csv", "-o", "OUT"}, "lonlat.csv", "the input"},
+        {{"export", "coords", "-o", "OUT"}, "coords", "the coordinate file"},
+        {{"export", "coords", "-o", "OUT"}, "demo-map", "a map the coordinate file names"},
+        {{"export", "coords", "-o", "OUT"}, "demo-map.sheet", "the sheet beside a map it names"},
+        {{"worldfile", "demo-map", "--image", "scan.png", "--pixels", "10", "10", "-o", "OUT", "--force"},
+         "scan.png", "the scan"},
+        {{"worldfile", "demo-map", "--dpi", "300", "-o", "OUT", "--force"}, "demo-map", "the map"},
+        {{"make", "OUT", "--from", "demo-map.sheet", "--force"}, "demo-map.sheet", "the map"},
+    };
+    for (const Case& c : cases)
+        for (const std::string way : {"the same name", "a hard link", "a symbolic link"}) {
+            std::string out = c.read;
+            if (way == "a hard link") fs::create_hard_link(dir / c.read, dir / (out = "link"));
+            if (way == "a symbolic link") fs::create_symlink(c.read, dir / (out = "link"));
+            std::vector<std::string> args = c.args;
+            std::replace(args.begin(), args.end(), std::string("OUT"), out);
+            SCOPED_TRACE(args[0] + " over " + c.what + " by " + way);
+            const auto before = folder_contents(dir.path);
+            outcome r = gm(args);
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_NE(r.err.find("gridpin-map: " + out + ": is the same file as " + c.read + ", " + c.what + ":"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(folder_contents(dir.path), before);
+            fs::remove(dir / "link");
+        }
 }
 
 // The command line

@@ -18,6 +18,7 @@
 namespace {
 
 using mapt::outcome;
+using mapt::point_name;
 using mapt::read_file;
 using mapt::write_file;
 
@@ -41,8 +42,8 @@ const std::vector<std::pair<int, int>> map_points = {
 
 std::string points_csv() {
     std::string csv = "name,south,east\n";
-    for (auto [s, e] : map_points) csv += "p" + std::to_string(s) + "_" + std::to_string(e) + "," +
-                                          std::to_string(s) + "," + std::to_string(e) + "\n";
+    for (auto [s, e] : map_points)
+        csv += point_name(s) + "_" + std::to_string(e) + "," + std::to_string(s) + "," + std::to_string(e) + "\n";
     return csv;
 }
 
@@ -115,7 +116,7 @@ TEST_F(Gis, ALongInputIsMovedInOrderAndPinnedBack) {
     auto spread = [](std::size_t i) { return std::pair<long, long>((i * 7919) % 551, (i * 104729) % 401); };
     for (std::size_t i = 0; i < 40000; ++i) {
         auto [s, e] = spread(i);
-        in += "p" + std::to_string(i) + "," + std::to_string(s) + "," + std::to_string(e) + "\n";
+        in += point_name(i) + "," + std::to_string(s) + "," + std::to_string(e) + "\n";
         positions.emplace_back(-(262800 + e * 1.125) / 3600, (154800 + s * 0.8181818127632141) / 3600);
     }
     outcome r = gm({"locate", "demo-map", "--datum", "NAD27", "--exact"}, in);
@@ -125,7 +126,7 @@ TEST_F(Gis, ALongInputIsMovedInOrderAndPinnedBack) {
     ASSERT_EQ(got.size(), positions.size());
     std::string pins = "name,longitude,latitude\n";
     for (std::size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i][0], "p" + std::to_string(i));
+        ASSERT_EQ(got[i][0], point_name(i));
         ASSERT_NEAR(std::stod(got[i][3]), expected[i].first, 1e-7) << i;
         ASSERT_NEAR(std::stod(got[i][4]), expected[i].second, 1e-7) << i;
         pins += got[i][0] + "," + got[i][3] + "," + got[i][4] + "\n";
@@ -137,7 +138,7 @@ TEST_F(Gis, ALongInputIsMovedInOrderAndPinnedBack) {
     for (std::size_t i = 0; i < back.size(); ++i) {
         auto [s, e] = spread(i);
         ASSERT_EQ(back[i][0] + "," + back[i][1] + "," + back[i][2],
-                  "p" + std::to_string(i) + "," + std::to_string(s) + ".0," + std::to_string(e) + ".0");
+                  point_name(i) + "," + std::to_string(s) + ".0," + std::to_string(e) + ".0");
     }
 }
 
@@ -359,7 +360,7 @@ TEST_F(Gis, PointsPinnedThenLocatedComeBackToTheirSeconds) {
     auto got = rows(back.out);
     ASSERT_EQ(got.size(), seconds.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i][0], "p" + std::to_string(i));
+        EXPECT_EQ(got[i][0], point_name(i));
         EXPECT_EQ(seconds_of(got[i][1]), seconds[i].first) << got[i][0];
         EXPECT_EQ(seconds_of(got[i][2]), seconds[i].second) << got[i][0];
     }

@@ -96,7 +96,10 @@ TEST_F(GridSheet, LocateOnTheBritishSheetIsCs2csOfItsGridValues) {
             SCOPED_TRACE(british[i].name);
             EXPECT_NEAR(std::stod(got[i + 1][3]), truth[i].second, 2e-9);
             EXPECT_NEAR(std::stod(got[i + 1][4]), truth[i].first, 2e-9);
-            const bool warned = r.err.find("\"" + std::string(british[i].name) + "\" at") != std::string::npos;
+            std::string named(1, '"');
+            named += british[i].name;
+            named += "\" at";
+            const bool warned = r.err.find(named) != std::string::npos;
             EXPECT_EQ(warned, !british[i].on_map) << r.err;
         }
     }

@@ -13,6 +13,7 @@
 namespace {
 
 using mapt::outcome;
+using mapt::point_name;
 using mapt::read_file;
 using mapt::write_file;
 
@@ -296,7 +297,7 @@ TEST_F(Grid, PinReadsReferencesBackToTheReadingsTheyCameFrom) {
         auto got = rows(r.out);
         ASSERT_EQ(got.size(), quad_readings.size()) << r.out;
         for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i][0], "p" + std::to_string(i));
+            EXPECT_EQ(got[i][0], point_name(i));
             EXPECT_NEAR(std::stod(got[i][1]), quad_readings[i].first, tolerance_mm) << i;
             EXPECT_NEAR(std::stod(got[i][2]), quad_readings[i].second, tolerance_mm) << i;
         }

@@ -95,7 +95,10 @@ std::string spaced(const std::string& mgrs) {
     size_t square = std::isdigit(static_cast<unsigned char>(mgrs[0])) ? 3 : 1;
     size_t half = (mgrs.size() - square - 2) / 2;
     std::string s = mgrs.substr(0, square) + " " + mgrs.substr(square, 2);
-    if (half > 0) s += " " + mgrs.substr(square + 2, half) + " " + mgrs.substr(square + 2 + half, half);
+    if (half > 0) {
+        s += ' ';
+        s += mgrs.substr(square + 2, half) + " " + mgrs.substr(square + 2 + half, half);
+    }
     return s;
 }
 

@@ -18,6 +18,7 @@
 namespace {
 
 using mapt::outcome;
+using mapt::point_name;
 using mapt::read_file;
 using mapt::write_file;
 
@@ -76,9 +77,10 @@ TEST_F(Input, BadAndOddInputGivesEveryRecordBeforeTheFirstBadLine) {
         {"A,1,1\nno distances,275\n", 1, "line 2: a missing field: 2 fields", {"A"}},
         {"A,1,1\nstray,275,200,\n", 1, "line 2: a stray comma: 4 fields", {"A"}},
         {"A,1,1\npoint,27.5,200\n", 0, "", {"A", "point"}},
-        {"A,1,1\npoint,27.1234,200\n", 1,
-         "line 2: the distance from the South margin \"27.1234\" is not a number within 32 bits of at most three "
-         "decimals",
+        // Any number of decimals, rounded to the thousandth; rounding up cannot carry past 32 bits.
+        {"A,1,1\npoint,104.479333,200.0000000000000000000001\n", 0, "", {"A", "point"}},
+        {"A,1,1\npoint,2147483647.9995,1\n", 1,
+         "line 2: the distance from the South margin \"2147483647.9995\" is not a number within 32 bits",
          {"A"}},
         {"A,1,1\npoint,27.,200\n", 1, "line 2: the distance from the South margin \"27.\"", {"A"}},
         {"A,1,1\npoint,1,.5\n", 1, "line 2: the distance from the East margin \".5\"", {"A"}},
@@ -146,7 +148,7 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
     // Far more output than any buffer holds, so some goes out before the end.
     std::string input;
     const int good = 200000;
-    for (int i = 0; i < good; ++i) input += "p" + std::to_string(i) + "," + std::to_string(i % 551) + ",1\n";
+    for (int i = 0; i < good; ++i) input += point_name(i) + "," + std::to_string(i % 551) + ",1\n";
     input += "bad,x,1\nafter,1,1\n";
     for (std::string f : {"csv", "geojson", "gpx", "kml"}) {
         outcome r = gm({"locate", "demo-map", "--format", f}, input);
@@ -160,7 +162,7 @@ TEST_F(Input, ARunStoppedByABadLineEndsWithWholeRecords) {
         EXPECT_EQ(err.find("gridpin-map: standard input: line 200001: "), 0u) << r.err;
         EXPECT_EQ(r.out.find("after"), std::string::npos);
         // The last record written is the last good one, whole.
-        std::string last = "p" + std::to_string(good - 1);
+        std::string last = point_name(good - 1);
         if (f == "csv") {
             bool whole;
             std::vector<std::string> names = names_written(r.out, whole);
@@ -344,7 +346,7 @@ TEST_F(Input, OutputToAFileIsWhatStandardOutputWouldHold) {
     r = gm({"locate", "demo-map", "points", "-o", "out", "--all-or-nothing"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "gridpin-map: points: line 2: the distance from the South margin \"x\" is not a number "
-                     "within 32 bits of at most three decimals\n");
+                     "within 32 bits\n");
     EXPECT_EQ(read_file(dir / "out"), "old");
     write_file(dir / "points", "A,1,1\n");
     r = gm({"locate", "demo-map", "points", "-o", "new", "--all-or-nothing"});
@@ -417,7 +419,7 @@ TEST_F(Input, NonBlockingStandardInputAndOutputAreWaitedOn) {
                                "73 degrees 3 minutes 45 seconds West.\r\n43 degrees 3 minutes 44 seconds North.\r\n";
     // More output than a pipe holds, from less input than it holds.
     std::string points, lonlat;
-    for (int i = 0; i < 3000; ++i) points += "p" + std::to_string(i) + "," + std::to_string(i % 550) + ",1\n";
+    for (int i = 0; i < 3000; ++i) points += point_name(i) + "," + std::to_string(i % 550) + ",1\n";
     for (int i = 0; i < 100; ++i) lonlat += "A,-73.0625,43.0625\n";
     struct Case {
         std::vector<std::string> args;

@@ -43,6 +43,14 @@ outcome run(const std::string& dir, const std::vector<std::string>& argv, const 
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
+// Appended, not "p" + std::to_string(i): GCC 12 at -O3 takes that insertion
+// at the front for a copy that may overlap (-Wrestrict).
+std::string point_name(std::size_t i) {
+    std::string name(1, 'p');
+    name += std::to_string(i);
+    return name;
+}
+
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
     std::size_t from = 0;

@@ -22,6 +22,9 @@ using pty::read_file;
 using pty::write_file;
 bool exists(const std::string& path);
 
+// "p0", "p1", ...: the name of the i-th of many points a test makes.
+std::string point_name(std::size_t i);
+
 // A text's pieces between separators; a last separator ends the last piece.
 std::vector<std::string> split(const std::string& s, char sep);
 // The rows of a CSV output without quoted fields, header dropped.

@@ -88,8 +88,8 @@ TEST(SheetFile, RefusesABadSheetNamingTheKeyOrTheLine) {
         {corners + "width = \"wide\"\nheight = 578\n", "width: is a string, not a number"},
         {corners + "width = 416\nheight = 578\ndatum = 27\n", "datum: is an integer, not a string"},
         {corners + "width = 416\nheight = 578\nscale = 0\n", "scale: 0 is not above 0"},
-        {corners + "width = 0\nheight = 578\n", "width: 0 is not above 0"},
-        {corners + "width = 416\nheight = -5\n", "height: -5 is not above 0"},
+        {corners + "width = 0\nheight = 578\n", "width: 0 mm is no printed sheet's size: a sheet is from 1 to 10000 mm"},
+        {corners + "width = 416\nheight = -5\n", "height: -5 mm is no printed sheet's size"},
         {corners + "width = 416\nheight = 578\ndatum = \"OSGB37\"\n", "datum: \"OSGB37\" is no datum or geographic system"},
         {"west = \"72 61 0 W\"\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n",
          "west: \"72 61 0 W\": the minutes are not below 60"},
@@ -329,6 +329,15 @@ TEST(SheetProjection, RefusesAProjectionPROJCannotUseNamingTheKey) {
         {"utm:61", "", "projection: \"utm:61\": the UTM zone is a whole number from 1 to 60"},
         {"lcc:44", "", "projection: \"lcc:44\": the two standard parallels are written lcc:LAT1,LAT2"},
         {"lcc:-30,30", "", "projection: PROJ cannot build \"+proj=lcc +lat_1=-30 +lat_2=30"},
+        // Decimals only: strtod would take these for 16 and infinity.
+        {"lcc:0x10,2", "", "projection: \"lcc:0x10,2\": the two standard parallels are written lcc:LAT1,LAT2"},
+        {"lcc:inf,2", "", "projection: \"lcc:inf,2\": a decimal number was expected at \"inf,2\""},
+        {"lcc:44,.5", "", "projection: \"lcc:44,.5\": a decimal number was expected at \".5\""},
+        // Longitude and latitude in, metres out, but no map: the globe's centre is their origin.
+        {"+proj=geocent", "", "projection: \"+proj=geocent +ellps=WGS84\" does not map longitude and latitude onto a plane"},
+        {"+proj=cart", "", "projection: \"+proj=cart +ellps=WGS84\" does not map longitude and latitude onto a plane"},
+        {"+proj=helmert +x=1", "", "does not map longitude and latitude onto a plane"},
+        {"+proj=pipeline +step +proj=cart +step +proj=helmert +x=1", "", "does not map longitude and latitude onto a plane"},
         {"tm", "EPSG:99999999", "datum: PROJ knows no datum or ellipsoid as EPSG:99999999"},
         {"tm", "EPSG:6267", "datum: EPSG:6267 is MAGNA-SIRGAS / Riohacha urban grid, not a geographic coordinate system"},
     };

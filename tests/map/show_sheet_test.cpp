@@ -310,6 +310,45 @@ TEST_F(ShowSheet, MakeWritesASheetAndTheRecordOfASheet) {
     EXPECT_NE(linear.out.find("\nDatum:             not known\n"), std::string::npos) << linear.out;
 }
 
+// A sheet no press prints, or drawn in what is no map projection, is refused
+// naming the file and the key; a UTM zone far from the sheet is warned of.
+TEST_F(ShowSheet, RefusesSizesAndProjectionsThatMakeNoSheet) {
+    const std::string corners = "west = \"72 37 30 W\"\neast = \"72 30 0 W\"\nsouth = 44.125\nnorth = 44.25\n";
+    struct shown_case {
+        std::string rest;
+        int status;
+        std::string err;  // after "gridpin-map: s.sheet: "
+    };
+    const shown_case cases[] = {
+        {"width = 1e308\nheight = 578\n", 1, "sheet: width: 1e+308 mm is no printed sheet's size: a sheet is from 1 to 10000 mm\n"},
+        {"width = 1e-300\nheight = 578\n", 1, "sheet: width: 1e-300 mm is no printed sheet's size: a sheet is from 1 to 10000 mm\n"},
+        {"width = 416\nheight = 10000.5\nprojection = \"linear\"\n", 1, "sheet: height: 10000.5 mm is no printed sheet's size: a sheet is from 1 to 10000 mm\n"},
+        {"width = 416\nheight = 578\nprojection = \"+proj=geocent\"\n", 1,
+         "sheet: projection: \"+proj=geocent +ellps=WGS84\" does not map longitude and latitude onto a plane and back\n"},
+        {"width = 416\nheight = 578\nprojection = \"lcc:0x10,2\"\n", 1,
+         "sheet: projection: \"lcc:0x10,2\": the two standard parallels are written lcc:LAT1,LAT2\n"},
+        {"width = 416\nheight = 578\nprojection = \"utm:1\"\n", 0,
+         "warning: sheet: projection: utm:1 is the zone of the meridian -177, 104.4 degrees from the sheet's middle "
+         "meridian -72.5625 in zone 18; a UTM sheet is drawn in its own zone or a neighbour's\n"},
+        // A neighbour's zone, and the zone across the 180° meridian from a sheet in zone 60, are no warning.
+        {"width = 416\nheight = 578\nprojection = \"utm:19\"\n", 0, ""},
+        {"width = 416\nheight = 578\nprojection = \"utm:17\"\n", 0, ""},
+    };
+    for (const shown_case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        write_file(dir / "s.sheet", corners + c.rest);
+        outcome r = gm({"show", "s.sheet"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "gridpin-map: s.sheet: " + c.err);
+        EXPECT_EQ(r.out.empty(), c.status != 0);
+    }
+    write_file(dir / "s.sheet", "west = 178\neast = 179.5\nsouth = -20\nnorth = -19\nwidth = 400\nheight = 300\n"
+                                "projection = \"utm:1\"\n");
+    outcome r = gm({"show", "s.sheet"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(ShowSheet, MakeRefusesWhatItCannotWriteAndWritesNothing) {
     std::vector<std::string> west = {"--west", "73", "7", "30", "--north", "43", "7", "30", "--south", "43", "0", "0",
                                      "--width", "400", "--height", "550"};
@@ -322,7 +361,41 @@ TEST_F(ShowSheet, MakeRefusesWhatItCannotWriteAndWritesNothing) {
         a.insert(a.end(), west.begin(), west.end());
         return a;
     };
+    // Records whose sheet no reader would take: a NaN boundary, no width, an ESC in the description.
+    const std::string record = read_file(dir / "demo-map");
+    auto patched = [&](const char* name, std::size_t at, std::string bytes) {
+        std::string r = record;
+        r.replace(at, bytes.size(), bytes);
+        write_file(dir / name, r);
+    };
+    patched("nan-east", 46, std::string("\0\0\xc0\xff", 4));
+    patched("no-width", 30, std::string(4, '\0'));
+    patched("esc-desc", 4, "\x1b");
+    const std::vector<std::string> box = {"--west", "73", "7", "30", "--south", "43", "0", "0", "--width", "400",
+                                          "--height", "550"};
+    auto sheet_with = [&](std::vector<std::string> a) {
+        a.insert(a.begin(), {"make", "out.sheet"});
+        a.insert(a.end(), box.begin(), box.end());
+        return a;
+    };
     for (const refused& c : std::vector<refused>{
+             // What the sheet's reader refuses in the text written, as show reads it.
+             {with({"make", "out.sheet", "--desc", "a\tb", "--east", "73", "0", "0"}), 2, "out.sheet: --desc: holds a control character"},
+             {with({"make", "out.sheet", "--desc", "a\nb", "--east", "73", "0", "0"}), 2, "out.sheet: --desc: holds a control character"},
+             {with({"make", "out.sheet", "--desc", "a\x1b[2Jb", "--east", "73", "0", "0"}), 2, "out.sheet: --desc: holds a control character"},
+             {{"make", "out.sheet", "--from", "nan-east"}, 2, "out.sheet: --from nan-east: ELONT gives the sheet's east: is not a number"},
+             {{"make", "out.sheet", "--from", "no-width"}, 2, "out.sheet: --from no-width: CMW gives the sheet's width: 0 mm is no printed sheet's size"},
+             {{"make", "out.sheet", "--from", "esc-desc"}, 2, "out.sheet: --from esc-desc: DESC gives the sheet's description: holds U+2190"},
+             // A sheet's boundary parts are held to a record's.
+             {sheet_with({"--east", "72", "-30", "0", "W", "--north", "43", "7", "30"}), 2,
+              "--east minutes: -30 is negative: a boundary is West of Greenwich, in positive degrees West"},
+             {sheet_with({"--east", "73", "0", "0", "--north", "44", "75", "0", "N"}), 2, "--north minutes: 75 is not below 60"},
+             {sheet_with({"--east", "-72", "30", "0", "E", "--north", "43", "7", "30"}), 2,
+              "--east degrees: -72 is negative: a boundary is East of Greenwich, in positive degrees East"},
+             {sheet_with({"--east", "73", "0", "60.0", "--north", "43", "7", "30"}), 2, "--east seconds: 60.0 is not below 60"},
+             {{"make", "out.sheet", "--east", "73", "0", "0", "--west", "73", "7", "30", "--north", "43", "7", "30",
+               "--south", "43", "0", "0", "--width", "1e-300", "--height", "550"},
+              2, "--width: 1e-300 mm is no printed sheet's size"},
              {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "E"}), 2,
               "--east: a boundary East of Greenwich or South of the equator is for a sheet only"},
              {with({"make", "out", "--desc", "x", "--east", "73", "0", "0", "N"}), 2, "--east: \"N\" is not a hemisphere"},

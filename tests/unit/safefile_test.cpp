@@ -554,7 +554,7 @@ TEST_F(SafeFile, WhatTakesTheNameDuringASaveIsReplacedOnlyWhenItIsARegularFile) 
         {"a file with a second link", true, con::existing::replace,
          [&] {
              put(theirs, kTheirs);
-             link(theirs.c_str(), other.c_str());
+             ASSERT_EQ(link(theirs.c_str(), other.c_str()), 0);
              rename(theirs.c_str(), path.c_str());
          },
          nullptr, kOurs},
