@@ -15,10 +15,11 @@ struct make_options {
     std::string file;
     std::string desc;
     // Degrees, minutes, seconds as typed, and for a sheet a hemisphere E, W,
-    // N or S (without it, West and North).
+    // N or S (without it, West and North); with crs, one grid value.
     std::vector<std::string> east, west, north, south;
     std::string width, height;
     std::string datum, projection, scale;  // a sheet's only
+    std::string crs;  // a sheet cut along this system's grid lines: the boundaries are one grid value each
     std::string from;  // a sheet to write as a record, or a record as a sheet
     std::vector<std::string> given;  // the options on the command line, "" values included
     bool force = false;

@@ -2,6 +2,7 @@
 // exports coordinate files, with GRIDPIN's own arithmetic.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <sstream>
 
@@ -127,6 +129,28 @@ int usage_error(const std::string& problem) {
     return status_usage;
 }
 
+// What make's boundaries are, for one given with the wrong number of words.
+struct boundary_form {
+    const char* option;
+    const char* degrees;  // a meridian's or a parallel's
+    const char* alone;    // one number, without --crs
+    const char* grid;     // with --crs
+};
+constexpr boundary_form boundary_words[] = {
+    {"--east", "a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0",
+     "an easting alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's easting in its own unit, one number: --east 540000"},
+    {"--west", "a boundary is degrees, minutes and seconds West, three numbers: --west 73 7 30",
+     "an easting alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's easting in its own unit, one number: --west 500000"},
+    {"--north", "a boundary is degrees, minutes and seconds North, three numbers: --north 43 7 30",
+     "a northing alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's northing in its own unit, one number: --north 200000"},
+    {"--south", "a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0",
+     "a northing alone goes with --crs SYSTEM, on a sheet cut along its grid lines",
+     "with --crs a boundary is the system's northing in its own unit, one number: --south 160000"},
+};
+
 // Options that take several values, said as a user reads them when too few
 // come; -1 for any other mismatch.
 int too_few_values(const std::string& command, const CLI::ArgumentMismatch& e) {
@@ -135,16 +159,31 @@ int too_few_values(const std::string& command, const CLI::ArgumentMismatch& e) {
         const char* what;
     };
     static const several options[] = {
-        {"--east", "a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0"},
-        {"--west", "a boundary is degrees, minutes and seconds West, three numbers: --west 73 7 30"},
-        {"--north", "a boundary is degrees, minutes and seconds North, three numbers: --north 43 7 30"},
-        {"--south", "a boundary is degrees, minutes and seconds North, three numbers: --south 43 0 0"},
+        {"--east", boundary_words[0].degrees}, {"--west", boundary_words[1].degrees},
+        {"--north", boundary_words[2].degrees}, {"--south", boundary_words[3].degrees},
         {"--pixels", "the scan's size is its width and height in pixels, two numbers: --pixels 4724 6496"},
     };
     std::string text = e.what();
     for (const several& o : options)
         if (text.rfind(std::string(o.option) + ":", 0) == 0)
             return usage_error(command + ": " + o.option + ": " + o.what + "; see gridpin-map help " + command);
+    return -1;
+}
+
+// A boundary of make is three words, or four with a hemisphere; with --crs
+// it is one, a grid value. CLI11 takes from one to four, so that either
+// can be told in the user's terms.
+int boundary_word_error(const make_options& mk) {
+    const std::vector<std::string>* given[] = {&mk.east, &mk.west, &mk.north, &mk.south};
+    const bool grid = std::find(mk.given.begin(), mk.given.end(), "--crs") != mk.given.end();
+    for (std::size_t i = 0; i < std::size(given); ++i) {
+        const boundary_form& b = boundary_words[i];
+        if (std::find(mk.given.begin(), mk.given.end(), b.option) == mk.given.end()) continue;
+        const std::size_t n = given[i]->size();
+        if (grid ? n == 1 : n == 3 || n == 4) continue;
+        std::string what = grid ? b.grid : n == 1 ? std::string(b.degrees) + "; " + b.alone : b.degrees;
+        return usage_error(std::string("make: ") + b.option + ": " + what + "; see gridpin-map help make");
+    }
     return -1;
 }
 
@@ -263,10 +302,14 @@ int main(int argc, char** argv) {
         "make", "Write a 118-byte map file, or a sheet (FILE ending in .sheet), from a map's boundaries and size.");
     make->add_option("FILE", mk.file, "Map file to write; a name ending in .sheet writes a sheet")->required();
     make->add_option("--desc", mk.desc, "Description, at most 29 characters of code page 437 in a map file");
-    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
-    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds [E|W], West without it")->expected(3, 4);
-    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
-    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it")->expected(3, 4);
+    make->add_option("--east", mk.east, "Eastern boundary: degrees minutes seconds [E|W], West without it; with --crs an easting")
+        ->expected(1, 4)->type_name("D M S [E|W]");
+    make->add_option("--west", mk.west, "Western boundary: degrees minutes seconds [E|W], West without it; with --crs an easting")
+        ->expected(1, 4)->type_name("D M S [E|W]");
+    make->add_option("--north", mk.north, "Northern boundary: degrees minutes seconds [N|S], North without it; with --crs a northing")
+        ->expected(1, 4)->type_name("D M S [N|S]");
+    make->add_option("--south", mk.south, "Southern boundary: degrees minutes seconds [N|S], North without it; with --crs a northing")
+        ->expected(1, 4)->type_name("D M S [N|S]");
     make->add_option("--width", mk.width, "Distance between the East and West margins");
     make->add_option("--height", mk.height, "Distance between the South and North margins");
     make->add_option("--datum", mk.datum, "A sheet's datum: " + std::string(datum_forms));
@@ -274,16 +317,24 @@ int main(int argc, char** argv) {
                      "A sheet's projection: linear, tm, utm, utm:ZONE (N or S after it only for the sheet's own "
                      "hemisphere), polyconic, lcc:LAT1,LAT2 or +proj=...");
     make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
+    make->add_option("--crs", mk.crs,
+                     "A sheet cut along grid lines: the projected system, as EPSG:27700, whose eastings and northings "
+                     "the boundaries are")
+        ->type_name("SYSTEM");
     make->add_option("--from", mk.from,
                      "Write FILE from this map instead of the options: a sheet as a map file, or a map file as a sheet")
         ->type_name("MAP");
     make->add_flag("--force", mk.force, "Replace an existing file, but never the map of --from");
     make->footer(
         "A FILE ending in .sheet is a sheet: any hemisphere (a fourth word E, W, N or S after a boundary), with\n"
-        "--datum, --projection and --scale. --from MAP writes FILE from another map instead: a western and\n"
-        "northern sheet as a map file, or a map file as a linear sheet.\n\n"
+        "--datum, --projection and --scale. With --crs it is cut along the grid lines of that projected system:\n"
+        "each boundary is one number, an easting or northing in the system's unit, the datum is the system's\n"
+        "own and --projection does not go with it. --from MAP writes FILE from another map instead: a western\n"
+        "and northern sheet as a map file, or a map file as a linear sheet.\n\n"
         "Example: gridpin-map make sydney.sheet --east 151 15 0 E --west 151 0 0 E --north 33 45 0 S --south 34 0 0 S "
-        "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000");
+        "--width 461.9 --height 554.6 --datum EPSG:4283 --projection utm:56 --scale 50000\n"
+        "Example: gridpin-map make thames.sheet --crs EPSG:27700 --west 500000 --east 540000 --south 160000 "
+        "--north 200000 --width 800 --height 800 --scale 50000");
 
     show_options so;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
@@ -425,6 +476,8 @@ int main(int argc, char** argv) {
     use_operation(operation_named);
     for (const CLI::Option* opt : make->get_options())
         if (opt->count() > 0) mk.given.push_back(opt->get_name());
+    if (make->parsed())
+        if (int status = boundary_word_error(mk); status >= 0) return status;
 
     if ((locate->parsed() && lo.map == "-" && lo.input == "-") || (pin_cmd->parsed() && pin.map == "-" && pin.input == "-"))
         return usage_error(std::string(locate->parsed() ? "locate" : "pin") +

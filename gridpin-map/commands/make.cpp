@@ -133,18 +133,23 @@ double sheet_boundary(const char* what, const std::vector<std::string>& words, c
     return h == 'W' || h == 'S' ? -degrees : degrees;
 }
 
+bool on_line(const make_options& o, const char* option) {
+    return std::find(o.given.begin(), o.given.end(), option) != o.given.end();
+}
+
 // Without --from, the boundaries and size are all needed; with it, none.
 void check_given(const make_options& o, const entries& in) {
     struct given {
         const char* option;
         bool is;
     };
-    auto on_line = [&](const char* name) { return std::find(o.given.begin(), o.given.end(), name) != o.given.end(); };
+    auto on_line = [&](const char* name) { return gpmap::on_line(o, name); };
     const given all[] = {{"--desc", on_line("--desc")},       {"--east", on_line("--east")},
                          {"--west", on_line("--west")},       {"--north", on_line("--north")},
                          {"--south", on_line("--south")},     {"--width", on_line("--width")},
                          {"--height", on_line("--height")},   {"--datum", on_line("--datum")},
-                         {"--projection", on_line("--projection")}, {"--scale", on_line("--scale")}};
+                         {"--projection", on_line("--projection")}, {"--scale", on_line("--scale")},
+                         {"--crs", on_line("--crs")}};
     bool sheet = is_sheet_name(o.file);
     for (std::size_t i = 0; i < std::size(all); ++i) {
         const given& g = all[i];
@@ -190,14 +195,35 @@ void write_text(const std::string& file, const std::string& text, bool force) {
     write_whole_file(file, text.data(), text.size(), force);
 }
 
+// A boundary of a sheet cut along grid lines: one easting or northing, in
+// the system's own unit, as the sheet holds it.
+double grid_boundary(const char* what, const std::vector<std::string>& words, const char* axis, const entries& in) {
+    const std::string& text = words.at(0);
+    if (!wholly_decimal(text))
+        in.bad(std::string(what) + ": \"" + for_message(text) + "\" is not a number: with --crs a boundary is the " +
+               "system's " + axis + " in its own unit");
+    return std::strtod(text.c_str(), nullptr);
+}
+
 // make NAME.sheet: the sheet the options describe.
 sheet sheet_of_options(const make_options& o, const entries& in) {
     sheet s;
     s.description = o.desc;
-    s.west = sheet_boundary("--west", o.west, "EW", in);
-    s.east = sheet_boundary("--east", o.east, "EW", in);
-    s.north = sheet_boundary("--north", o.north, "NS", in);
-    s.south = sheet_boundary("--south", o.south, "NS", in);
+    if (on_line(o, "--crs")) {
+        if (o.crs.empty()) in.bad("--crs is empty: name a projected system, as EPSG:27700");
+        if (on_line(o, "--projection"))
+            in.bad("--projection cannot go with --crs: a sheet cut along grid lines is drawn in its system's own "
+                   "projection");
+        s.crs = o.crs;
+        s.grid = {grid_boundary("--west", o.west, "easting", in), grid_boundary("--east", o.east, "easting", in),
+                  grid_boundary("--south", o.south, "northing", in), grid_boundary("--north", o.north, "northing", in)};
+        s.projection.clear();
+    } else {
+        s.west = sheet_boundary("--west", o.west, "EW", in);
+        s.east = sheet_boundary("--east", o.east, "EW", in);
+        s.north = sheet_boundary("--north", o.north, "NS", in);
+        s.south = sheet_boundary("--south", o.south, "NS", in);
+    }
     s.width = decimal("--width", o.width, in);
     s.height = decimal("--height", o.height, in);
     s.datum = o.datum;
@@ -251,8 +277,9 @@ int run_make(const make_options& o) {
         sheet s = sheet_of_options(o, in);
         std::string text;
         try {
-            // Checked first as given, so that a fault is told in the options' terms.
-            check_sheet(s);
+            // Checked first as given, so that a fault is told in the options' terms; a
+            // grid sheet's degrees are PROJ's, which only the reader finds.
+            if (!s.cut_along_grid()) check_sheet(s);
             text = checked_sheet_text(s, o.file);
         } catch (const sheet_error& e) {
             sheet_refused(e, in);

@@ -529,4 +529,132 @@ TEST_F(GridSheet, MakeFromAGridSheetCopiesItAsASheetAndRefusesARecord) {
               gm({"locate", "--exact", example("thames-50k.sheet")}, points).out);
 }
 
+
+// make --crs writes what a person writes by hand: every command reads the
+// two alike. British metres, a UTM system on its own datum, New Zealand's
+// northing-first system and one in US survey feet.
+TEST_F(GridSheet, MakeWithCrsWritesTheSheetAPersonWouldWrite) {
+    struct made {
+        std::vector<std::string> options;
+        std::string by_hand;
+    };
+    const made sheets[] = {
+        {{"--desc", "West London 1:50,000", "--crs", "EPSG:27700", "--west", "500000", "--east", "540000", "--south",
+          "160000", "--north", "200000", "--width", "800", "--height", "800", "--scale", "50000"},
+         read_file(example("thames-50k.sheet"))},
+        {{"--crs", "epsg:25832", "--west", "470000", "--east", "490000", "--south", "5500000", "--north", "5520000.5",
+          "--width", "400", "--height", "400.01", "--datum", "EPSG:4258"},
+         "# ETRS89 / UTM zone 32N\ncrs = 'EPSG:25832'\ndatum = 'EPSG:4258'\nwest = 470_000\neast = 490_000\n"
+         "south = 5_500_000\nnorth = 5520000.5\nwidth = 400\nheight = 400.01\n"},
+        {{"--desc", "Wellington", "--crs", "EPSG:2193", "--west", "1736000", "--east", "1760000", "--south", "5414000",
+          "--north", "5450000", "--width", "480", "--height", "720", "--scale", "50000"},
+         "description = 'Wellington'\ncrs = \"EPSG:2193\"  # northing first, yet West and East are eastings\n"
+         "west = 1736000.0\neast = 1760000.0\nsouth = 5414000.0\nnorth = 5450000.0\nwidth = 480\nheight = 720\n"
+         "scale = 5e4\n"},
+        {{"--desc", "Lower Manhattan", "--crs", "EPSG:2263", "--west", "980000", "--east", "1000000", "--south", "190000", "--north", "220000",
+          "--width", "254", "--height", "381", "--datum", "nad83", "--scale", "24000"},
+         new_york},
+    };
+    // The British sheet as the example has it, but for its comments.
+    std::string example_text;
+    for (const std::string& l : split(read_file(example("thames-50k.sheet")), '\n'))
+        if (!l.starts_with("#")) example_text += l + "\n";
+    const std::string points = "SE,0,0\na,123.4,56.7\nb,300.05,199.95\nNW,380,250\n";
+    for (const made& m : sheets) {
+        SCOPED_TRACE(m.by_hand);
+        write_file(dir / "by-hand.sheet", m.by_hand);
+        std::vector<std::string> args{"make", "made.sheet", "--force"};
+        args.insert(args.end(), m.options.begin(), m.options.end());
+        outcome r = gm(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (&m == &sheets[0]) {
+            EXPECT_EQ(read_file(dir / "made.sheet"), example_text);
+        }
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"show"}, {"locate", "--exact"}, {"locate", "--datum", "map", "--grid", "utm:map"},
+              {"pin"}}) {
+            SCOPED_TRACE(command[0]);
+            auto on = [&](const char* sheet) {
+                std::vector<std::string> a = command;
+                a.insert(a.begin() + 1, sheet);
+                return gm(a, command[0] == "pin" ? gm({"locate", "--exact", sheet}, points).out : points);
+            };
+            outcome made_out = on("made.sheet"), hand_out = on("by-hand.sheet");
+            EXPECT_EQ(made_out.status, hand_out.status) << made_out.err;
+            EXPECT_EQ(made_out.out, hand_out.out);
+            // The notice of the datum operation names the sheet its show command lists.
+            std::string told = made_out.err;
+            if (std::size_t at = told.find("show made.sheet"); at != std::string::npos) told.replace(at + 5, 10, "by-hand.sheet");
+            EXPECT_EQ(told, hand_out.err);
+            EXPECT_NE(made_out.out, "");
+        }
+    }
+}
+
+// What a grid sheet cannot hold is refused before anything is written,
+// naming the option, with the status of a usage error.
+TEST_F(GridSheet, MakeWithCrsRefusesWhatAGridSheetCannotHold) {
+    const std::vector<std::string> box{"--west", "500000", "--east", "540000", "--south", "160000",
+                                       "--north", "200000", "--width", "800", "--height", "800"};
+    struct refused {
+        std::vector<std::string> options;  // before the box
+        std::string says;
+        std::vector<std::string> instead{};  // in place of the box when not empty
+    };
+    const refused cases[] = {
+        {{"--crs", "EPSG:4277"}, "made.sheet: --crs: EPSG:4277 is OSGB36, a geographic system"},
+        {{"--crs", "EPSG:999999"}, "made.sheet: --crs: \"EPSG:999999\" is not a coordinate system PROJ knows"},
+        {{"--crs", "Wales"}, "made.sheet: --crs: \"Wales\" is not a coordinate system PROJ knows"},
+        {{"--crs", "EPSG:2046"}, "made.sheet: --crs: EPSG:2046 has axes that do not point East and North"},
+        {{"--crs", ""}, "made.sheet: --crs is empty: name a projected system, as EPSG:27700"},
+        {{"--crs", "EPSG:27700", "--projection", "utm"},
+         "made.sheet: --projection cannot go with --crs: a sheet cut along grid lines is drawn in its system's own "
+         "projection"},
+        {{"--crs", "EPSG:27700", "--datum", "NAD27"},
+         "made.sheet: --datum: NAD27 is not the datum of EPSG:27700, which stands on EPSG:4277"},
+        {{"--crs", "EPSG:27700", "--from", "x.sheet"}, "made.sheet: --crs cannot go with --from"},
+        // Degrees with --crs, a grid value without it.
+        {{"--crs", "EPSG:27700"},
+         "make: --west: with --crs a boundary is the system's easting in its own unit, one number: --west 500000; "
+         "see gridpin-map help make",
+         {"--west", "0", "33", "52", "W", "--east", "540000", "--south", "160000", "--north", "200000", "--width", "800",
+          "--height", "800"}},
+        {{},
+         "make: --east: a boundary is degrees, minutes and seconds West, three numbers: --east 73 0 0; an easting "
+         "alone goes with --crs SYSTEM, on a sheet cut along its grid lines; see gridpin-map help make"},
+        {{"--crs", "EPSG:27700"}, "made.sheet: --north: \"51.69N\" is not a number",
+         {"--west", "500000", "--east", "540000", "--south", "160000", "--north", "51.69N", "--width", "800",
+          "--height", "800"}},
+        {{"--crs", "EPSG:27700"},
+         "made.sheet: --east: the East boundary 500000 is not East of the West boundary 540000",
+         {"--west", "540000", "--east", "500000", "--south", "160000", "--north", "200000", "--width", "800",
+          "--height", "800"}},
+        {{"--crs", "EPSG:27700"}, "made.sheet: --width: ",
+         {"--west", "500000", "--east", "540000", "--south", "160000", "--north", "200000", "--width", "0",
+          "--height", "800"}},
+    };
+    write_file(dir / "x.sheet", read_file(example("thames-50k.sheet")));
+    for (const refused& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args{"make", "made.sheet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (c.options.size() < 3 || c.options[2] != "--from") {
+            const auto& rest = c.instead.empty() ? box : c.instead;
+            args.insert(args.end(), rest.begin(), rest.end());
+        }
+        outcome r = gm(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("gridpin-map: " + c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(mapt::exists(dir / "made.sheet"));
+    }
+    // A map record has no grid lines.
+    std::vector<std::string> record{"make", "made", "--desc", "x", "--crs", "EPSG:27700"};
+    record.insert(record.end(), box.begin(), box.end());
+    outcome r = gm(record);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gridpin-map: made: --crs is for a sheet only: name the file NAME.sheet\n");
+    EXPECT_FALSE(mapt::exists(dir / "made"));
+}
+
 }  // namespace

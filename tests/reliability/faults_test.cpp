@@ -112,21 +112,27 @@ TEST(FullDisk, ARecordCutShortAtAnyByteLeavesOnlyWholeRecords) {
 TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
     std::string script = "demo\n\nLoop\n275\n200\n\nfcoords\n\nxs";
     for (int i = 0; i < 5000; ++i) script += "Loop\n275\n200\n\nf\nxs";
-    // A run left alone takes far longer than this for so many rounds; the
-    // kills fall anywhere in the first part of it.
+    // A run left alone takes far longer than this for so many rounds. Half
+    // the kills fall anywhere from the start, before any work among them;
+    // the other half a while after the first record is stored, timed from
+    // that moment so that a slow or loaded machine still kills them amid
+    // saves and appends.
     constexpr int kills = 40;
     constexpr double latest = 1.2;
+    constexpr double first_record_by = 30;
     std::mt19937_64 rng(seed());
     std::uniform_real_distribution<double> when(0.05, latest);
     struct victim {
         rel::fixture f;
         std::unique_ptr<pty::screen> s;
         double at;
+        bool after_first_record;
+        double from = -1;  // when its clock started, seconds from the batch's start; -1 not yet
         int status = -1;
     };
     std::vector<victim> vs(kills);
     using clock = std::chrono::steady_clock;
-    std::size_t killed_with_records = 0, temps_left = 0;
+    std::size_t killed_with_records = 0, temps_left = 0, killed_after_a_record = 0;
     for (int batch = 0; batch < kills; batch += 8) {
         auto start = clock::now();
         for (int k = batch; k < batch + 8 && k < kills; ++k) {
@@ -134,16 +140,20 @@ TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
             rel::job j = scripted(vs[k].f, script);
             vs[k].s = std::make_unique<pty::screen>(j.how);
             vs[k].at = when(rng);
+            vs[k].after_first_record = k % 2 == 1;
+            if (!vs[k].after_first_record) vs[k].from = 0;
         }
         for (bool pending = true; pending;) {
             pending = false;
             double t = std::chrono::duration<double>(clock::now() - start).count();
             for (int k = batch; k < batch + 8 && k < kills; ++k) {
-                if (vs[k].status != -1) continue;
-                vs[k].s->pump(0);
-                if (t >= vs[k].at) {
-                    kill(vs[k].s->pid(), SIGKILL);
-                    vs[k].status = vs[k].s->wait_exit(20);
+                victim& v = vs[k];
+                if (v.status != -1) continue;
+                v.s->pump(0);
+                if (v.from < 0 && (!pty::read_file(v.f.dir + "/coords").empty() || t > first_record_by)) v.from = t;
+                if (v.from >= 0 && t >= v.from + v.at) {
+                    kill(v.s->pid(), SIGKILL);
+                    v.status = v.s->wait_exit(20);
                 } else {
                     pending = true;
                 }
@@ -151,7 +161,8 @@ TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
             usleep(1000);
         }
         for (int k = batch; k < batch + 8 && k < kills; ++k) {
-            SCOPED_TRACE("killed after " + std::to_string(vs[k].at) + " s");
+            SCOPED_TRACE("killed " + std::to_string(vs[k].at) + " s after " +
+                         (vs[k].after_first_record ? "its first record" : "its start"));
             const std::string& dir = vs[k].f.dir;
             ASSERT_TRUE(WIFSIGNALED(vs[k].status)) << rel::describe(vs[k].status) << " (the run was too short)";
             EXPECT_EQ(rel::quoted(pty::read_file(dir + "/demo-map")), rel::quoted(rel::example_map()));
@@ -161,6 +172,10 @@ TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
             for (std::size_t n = rel::count_records(coords); n > 0; --n) all += kLoop;
             EXPECT_EQ(coords, all) << "every stored record is the location entered";
             if (!coords.empty()) ++killed_with_records;
+            if (vs[k].after_first_record) {
+                ++killed_after_a_record;
+                EXPECT_NE(coords, "") << "a record stored before the kill is kept";
+            }
             temps_left += rel::temp_files_in(dir).size();
             vs[k].s.reset();
         }
@@ -179,9 +194,9 @@ TEST(Kill, AtAnyMomentOfSavesAndRecordsLeavesBothFilesWhole) {
         EXPECT_EQ(out[k].status, 0) << rel::describe(out[k].status) << "\n" << out[k].screen;
         EXPECT_EQ(rel::temp_files_in(dirs[k]), std::vector<std::string>{}) << "the later run removed them";
     }
-    std::printf("%d kills, %zu with records stored, %zu save temp files left behind, removed by a later run\n",
-                kills, killed_with_records, temps_left);
-    EXPECT_GT(killed_with_records, static_cast<std::size_t>(kills / 2)) << "kills fell before any work";
+    std::printf("%d kills, %zu of them after a first record, %zu with records stored, %zu save temp files left "
+                "behind, removed by a later run\n",
+                kills, killed_after_a_record, killed_with_records, temps_left);
 }
 
 // A wait of the program, and how to bring a fresh run to it.
