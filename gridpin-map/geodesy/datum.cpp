@@ -35,7 +35,7 @@ bool same_letters(std::string_view a, std::string_view upper) {
 
 [[noreturn]] void unknown(std::string_view text, const std::string& why, bool forms = true) {
     throw failure(status_usage, "--datum",
-                  "\"" + for_message(text) + "\" " + why +
+                  in_quotes(text) + " " + why +
                       (forms ? "; use " + std::string(datum_forms) + ", or map for the map's own coordinates" : ""));
 }
 

@@ -85,7 +85,7 @@ double number_after(const std::string& text, std::size_t& at, const std::string&
     double v = 0;
     const char* begin = text.c_str() + at + (text[at] == '+');
     if (!digits || std::from_chars(begin, text.c_str() + i, v).ec != std::errc())
-        throw sheet_error("projection", "\"" + for_message(whole) + "\": a decimal number was expected at \"" +
+        throw sheet_error("projection", in_quotes(whole) + ": a decimal number was expected at \"" +
                                             for_message(text.substr(at)) + "\"");
     at = i;
     return v;
@@ -107,15 +107,15 @@ int utm_zone(const std::string& p, bool south) {
     const bool letter_or_none =
         after.empty() || (after.size() == 1 && std::isalpha(static_cast<unsigned char>(after[0])));
     if (ec != std::errc() || zone < 1 || zone > 60 || !letter_or_none)
-        throw sheet_error("projection", "\"" + for_message(p) +
-                                            "\": the UTM zone is a whole number from 1 to 60, with at most N or S "
+        throw sheet_error("projection", in_quotes(p) +
+                                            ": the UTM zone is a whole number from 1 to 60, with at most N or S "
                                             "after it, the sheet's own hemisphere");
     if (after.empty()) return zone;
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(after[0])));
     if (letter == (south ? 'S' : 'N')) return zone;
     const std::string plain = "utm:" + std::to_string(zone);
     throw sheet_error("projection",
-                      "\"" + for_message(p) + "\": the sheet is in the " + own + " hemisphere, and the hemisphere follows "
+                      in_quotes(p) + ": the sheet is in the " + own + " hemisphere, and the hemisphere follows "
                           "from the sheet: write " + plain + " or " + plain + (south ? "S" : "N") +
                           (letter == 'N' || letter == 'S' ? "" : std::string("; ") + after[0] + " is not N or S") +
                           " (a latitude band letter such as " + after[0] + " is not a hemisphere)");
@@ -141,11 +141,11 @@ std::string projection_definition(const sheet& s) {
         std::size_t at = 4;
         double lat1 = number_after(p, at, p);
         if (at >= p.size() || p[at] != ',')
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", in_quotes(p) + ": the two standard parallels are written lcc:LAT1,LAT2");
         ++at;
         double lat2 = number_after(p, at, p);
         if (at != p.size())
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", in_quotes(p) + ": the two standard parallels are written lcc:LAT1,LAT2");
         def = "+proj=lcc +lat_1=" + fixed(lat1) + " +lat_2=" + fixed(lat2) + " +lat_0=" + fixed(lat1) +
               " +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
     } else if (p.starts_with("+proj=")) {
@@ -154,7 +154,7 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "linear") {
         throw sheet_error("projection", "a linear sheet has no projection");
     } else {
-        throw sheet_error("projection", "\"" + for_message(p) + "\" is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
+        throw sheet_error("projection", in_quotes(p) + " is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
                                                    "or a PROJ string +proj=...");
     }
     return def + " " + ellipsoid(s);
@@ -189,7 +189,7 @@ projection::projection(const sheet& s) : definition_(projection_definition(s)) {
     if (!pj_) {
         std::string why = proj_context_errno_string(ctx_, proj_context_errno(ctx_));
         proj_context_destroy(ctx_);
-        throw sheet_error("projection", "PROJ cannot build \"" + for_message(definition_) + "\": " + why);
+        throw sheet_error("projection", "PROJ cannot build " + in_quotes(definition_) + ": " + why);
     }
     if (!proj_angular_input(pj_, PJ_FWD) || proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse ||
         !map_projection(ctx_, definition_)) {

@@ -73,11 +73,11 @@ void check_sheet(const sheet& s) {
     if (!s.datum.empty()) {
         datum_reading r = datum_crs(s.datum);
         if (r.crs.empty())
-            throw sheet_error("datum", "\"" + for_message(s.datum) + "\" " + r.problem +
+            throw sheet_error("datum", in_quotes(s.datum) + " " + r.problem +
                                            (r.several ? "" : "; give " + std::string(datum_forms)));
     }
     if (!s.operation.empty() && !epsg_code(s.operation) && s.operation.compare(0, 6, "+proj=") != 0)
-        throw sheet_error("operation", "\"" + for_message(s.operation) + "\" is neither EPSG:code nor a PROJ string +proj=...");
+        throw sheet_error("operation", in_quotes(s.operation) + " is neither EPSG:code nor a PROJ string +proj=...");
 }
 
 }  // namespace gpmap
