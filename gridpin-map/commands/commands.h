@@ -42,7 +42,14 @@ struct export_options {
 };
 
 int run_make(const make_options& o);
-int run_show(const std::string& file, outbuf& out);
+// show's datum and operation are those whose candidates it lists, as the
+// other commands choose among them.
+struct show_options {
+    std::string file;
+    std::string datum;      // --datum's; "map": none listed
+    std::string operation;  // --operation's
+};
+int run_show(const show_options& o, outbuf& out);
 int run_locate(const locate_options& o, outbuf& out);
 int run_export(const export_options& o, outbuf& out);
 

@@ -164,6 +164,7 @@ public:
         mapdata record{};
         bool has_sheet = false;
         sheet beside;                           // NAME.sheet, when there is one
+        std::string sheet_file;                 // its path
         std::unique_ptr<sheet_mapping> mapping;  // a projected sheet's
     };
     // The map; its bounds empty when it cannot be read as a map, and then
@@ -195,6 +196,7 @@ public:
                 loaded_map ls = read_map_file(sheet_file);
                 if (!ls.is_sheet) throw failure(status_bad_data, sheet_file, "not a sheet");
                 k.has_sheet = true;
+                k.sheet_file = sheet_file;
                 k.beside = ls.map_sheet;
                 k.mapping = prepared_mapping(k.beside, sheet_file);
             }
@@ -284,6 +286,7 @@ int run_export(const export_options& o, outbuf& out) {
     // writer moves each map's run of points from its own.
     position_options po = o.position;
     po.datum.clear();
+    po.datum_option = o.position.datum;
     po.strict = o.strict;
     position_writer writer(out, o.output_format, true, po, nullptr, false, coord_file);
     writer.begin();
@@ -369,7 +372,8 @@ int run_export(const export_options& o, outbuf& out) {
         geo_area area{};
         if (k.has_sheet) area = {k.beside.west, k.beside.south, k.beside.east, k.beside.north};
         writer.use_datum(datum, k.has_sheet ? &area : nullptr,
-                         k.has_sheet ? operation_for(datum, k.beside.datum, k.beside.operation) : std::string());
+                         k.has_sheet ? operation_for(datum, k.beside.datum, k.beside.operation) : std::string(),
+                         k.has_sheet ? k.sheet_file : std::string());
         if (o.position.grid.kind != grid_kind::none) {
             // A map that cannot be read has no boundaries: UTM on its datum
             // is then in each point's own zone.

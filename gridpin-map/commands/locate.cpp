@@ -185,6 +185,8 @@ int run_locate(const locate_options& o, outbuf& out) {
     po.datum = datum_for(o.position.datum, sh.datum);
     po.operation = operation_for(po.datum, sh.datum, sh.operation);
     po.hemispheres = lm.is_sheet;
+    po.map_file = o.map;
+    po.datum_option = o.position.datum;
     po.strict = o.strict;
     if (po.datum.empty() && o.position.datum != "map")
         warn_unknown_datum(o.output_format, o.map, po.grid);

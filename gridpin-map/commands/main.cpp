@@ -17,6 +17,7 @@
 #include "arith.h"
 #include "commands.h"
 #include "datum.h"
+#include "datum_name.h"
 #include "failure.h"
 #include "fileio.h"
 #include "gridref.h"
@@ -39,11 +40,11 @@ void add_format(CLI::App* cmd, std::string& name) {
 // --operation, wherever --datum is taken: one for the whole run.
 std::string operation_named;
 
-// what: what the datum does for this command.
-void add_datum(CLI::App* cmd, std::string& datum, const std::string& what) {
+// what: what the datum does for this command; map: what --datum map does.
+void add_datum(CLI::App* cmd, std::string& datum, const std::string& what, const std::string& map) {
     cmd->add_option("--datum", datum,
-                    "The datum the paper map is drawn on (NAD27, NAD83, WGS84 or EPSG:code), over a sheet's own; "
-                    "map keeps the map's own coordinates: " + what)
+                    "The datum the paper map is drawn on, over a sheet's own: " + std::string(datum_forms) + "; " +
+                        what + ". --datum map " + map)
         ->check(CLI::Validator(
             [](std::string& text) {
                 if (text == "map") return std::string();
@@ -311,9 +312,10 @@ int main(int argc, char** argv) {
         ->expected(1, 4)->type_name("D M S [N|S]");
     make->add_option("--width", mk.width, "Distance between the East and West margins");
     make->add_option("--height", mk.height, "Distance between the South and North margins");
-    make->add_option("--datum", mk.datum, "A sheet's datum: NAD27, NAD83, WGS84 or EPSG:code");
+    make->add_option("--datum", mk.datum, "A sheet's datum: " + std::string(datum_forms));
     make->add_option("--projection", mk.projection,
-                     "A sheet's projection: linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 or +proj=...");
+                     "A sheet's projection: linear, tm, utm, utm:ZONE (N or S after it only for the sheet's own "
+                     "hemisphere), polyconic, lcc:LAT1,LAT2 or +proj=...");
     make->add_option("--scale", mk.scale, "A sheet's nominal scale, as 24000 for 1:24,000");
     make->add_option("--crs", mk.crs,
                      "A sheet cut along grid lines: the projected system, as EPSG:27700, whose eastings and northings "
@@ -334,11 +336,16 @@ int main(int argc, char** argv) {
         "Example: gridpin-map make thames.sheet --crs EPSG:27700 --west 500000 --east 540000 --south 160000 "
         "--north 200000 --width 800 --height 800 --scale 50000");
 
-    std::string show_file;
+    show_options so;
     auto* show = app.add_subcommand("show", "Describe a map file and check its derived fields and its entries.");
-    show->add_option("FILE", show_file, "Map file; - for standard input")->required();
+    show->add_option("FILE", so.file, "Map file; - for standard input")->required();
     output_options output;
     add_output(show, output, false);
+    add_datum(show, so.datum,
+              "the operations PROJ has from it to WGS 84 for the map's area are then listed, and which one locate, "
+              "export and pin use",
+              "lists none");
+    add_operation(show);
 
     locate_options lo;
     std::string locate_format = "csv";
@@ -348,8 +355,8 @@ int main(int argc, char** argv) {
     locate->add_option("INPUT", lo.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_format(locate, locate_format);
     add_output(locate, output, true);
-    add_datum(locate, lo.position.datum,
-              "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_datum(locate, lo.position.datum, "the coordinates are then moved to WGS 84",
+              "keeps them on the map's own datum, as the programs show them, whatever the sheet's");
     add_operation(locate);
     locate->footer(
         "A sheet is placed by its projection and names its hemispheres (\"151 degrees 12 minutes 3 seconds East.\");\n"
@@ -378,8 +385,8 @@ int main(int argc, char** argv) {
     exp->add_flag("--strict", ex.strict,
                   "A point off the map its record names, a map that cannot be read, or a point outside the area of "
                   "use of the datum operation for its map, is an error, not a warning");
-    add_datum(exp, ex.position.datum,
-              "coordinates are then moved to WGS 84. Without it they are on the map's own datum, as the programs show them");
+    add_datum(exp, ex.position.datum, "the coordinates are then moved to WGS 84",
+              "keeps them on the map's own datum, as the programs show them, whatever the sheet's");
     add_operation(exp);
     add_grid(exp, ex.position.grid, "of its position on WGS 84");
 
@@ -390,8 +397,8 @@ int main(int argc, char** argv) {
     pin_cmd->add_option("FILE", pin.map, "Map file or sheet")->required();
     pin_cmd->add_option("INPUT", pin.input, "Points as CSV, GPX or GeoJSON, told apart by content; - or none for standard input");
     add_output(pin_cmd, output, true);
-    add_datum(pin_cmd, pin.datum,
-              "the input is then on WGS 84 and moved to it first. Without it the input is on the map's own datum");
+    add_datum(pin_cmd, pin.datum, "the input is then on WGS 84 and moved to the map's datum first",
+              "takes it on the map's own datum, unmoved, whatever the sheet's");
     add_operation(pin_cmd);
     add_grid(pin_cmd, pin.grid, "of the input point");
     pin_cmd->footer(
@@ -421,7 +428,8 @@ int main(int argc, char** argv) {
                       "Write the world file to FILE instead of beside the scan (- is standard output); never the "
                       "map or the scan")
         ->type_name("FILE");
-    add_datum(world, wf.datum, "written as the scan's coordinate system; with map, the sheet's own");
+    add_datum(world, wf.datum, "it is then written as the scan's coordinate system",
+              "writes the sheet's own, as without --datum");
     world->add_flag("--force", wf.force, "Replace existing files, but never the map or the scan");
     world->footer(
         "Writes SCAN's world file (.pgw, .jgw, .tfw or .wld; FILE.wld without --image; -o - prints it) and,\n"
@@ -491,7 +499,10 @@ int main(int argc, char** argv) {
 
     auto run = [&](outbuf& out) {
         if (make->parsed()) return run_make(mk);
-        if (show->parsed()) return run_show(show_file, out);
+        if (show->parsed()) {
+            so.operation = operation_named;
+            return run_show(so, out);
+        }
         if (pin_cmd->parsed()) return run_pin(pin, out);
         if (world->parsed()) return run_worldfile(wf, out);
         if (locate->parsed()) {
@@ -515,7 +526,7 @@ int main(int argc, char** argv) {
         }
         // The files named on the command line; export's records name more.
         std::vector<std::pair<std::string, const char*>> read;
-        if (show->parsed()) read = {{show_file, "the map"}};
+        if (show->parsed()) read = {{so.file, "the map"}};
         if (locate->parsed()) read = {{lo.map, "the map"}, {lo.input, "the input"}};
         if (pin_cmd->parsed()) read = {{pin.map, "the map"}, {pin.input, "the input"}};
         if (exp->parsed()) read = {{ex.coordinates, "the coordinate file"}};

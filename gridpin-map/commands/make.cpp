@@ -64,7 +64,7 @@ struct entries {
     [[noreturn]] void bad(const std::string& problem) const { throw failure(status_usage, file, problem); }
 
     float number(const char* what, const std::string& text) const {
-        if (!wholly_decimal(text)) bad(std::string(what) + ": \"" + for_message(text) + "\" is not a number");
+        if (!wholly_decimal(text)) bad(std::string(what) + ": " + in_quotes(text) + " is not a number");
         float v;
         try {
             v = float_entry(text.c_str());
@@ -100,13 +100,13 @@ char hemisphere(const char* what, const std::vector<std::string>& words, const c
     const std::string& h = words[3];
     char c = h.size() == 1 ? static_cast<char>(h[0] >= 'a' && h[0] <= 'z' ? h[0] - 'a' + 'A' : h[0]) : 0;
     if (!c || !std::strchr(letters, c))
-        in.bad(std::string(what) + ": \"" + for_message(h) + "\" is not a hemisphere: " + letters[0] + " or " +
+        in.bad(std::string(what) + ": " + in_quotes(h) + " is not a hemisphere: " + letters[0] + " or " +
                letters[1]);
     return c;
 }
 
 double decimal(const char* what, const std::string& text, const entries& in) {
-    if (!wholly_decimal(text)) in.bad(std::string(what) + ": \"" + for_message(text) + "\" is not a number");
+    if (!wholly_decimal(text)) in.bad(std::string(what) + ": " + in_quotes(text) + " is not a number");
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -200,7 +200,7 @@ void write_text(const std::string& file, const std::string& text, bool force) {
 double grid_boundary(const char* what, const std::vector<std::string>& words, const char* axis, const entries& in) {
     const std::string& text = words.at(0);
     if (!wholly_decimal(text))
-        in.bad(std::string(what) + ": \"" + for_message(text) + "\" is not a number: with --crs a boundary is the " +
+        in.bad(std::string(what) + ": " + in_quotes(text) + " is not a number: with --crs a boundary is the " +
                "system's " + axis + " in its own unit");
     return std::strtod(text.c_str(), nullptr);
 }

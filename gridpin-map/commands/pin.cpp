@@ -355,6 +355,8 @@ int run_pin(const pin_options& o, outbuf& out) {
         area = lm.is_sheet ? geo_area{sh.west, sh.south, sh.east, sh.north} : map_area(m, o.map);
         d = datum_named(datum);
         d.operation = operation_for(datum, sh.datum, sh.operation);
+        d.map_file = o.map;
+        d.datum_option = o.datum;
         t = std::make_unique<datum_transform>(d, datum_transform::direction::from_wgs84, &area);
     }
     std::unique_ptr<grid_column> grid;

@@ -11,6 +11,8 @@
 
 #include "arith.h"
 #include "commands.h"
+#include "datum.h"
+#include "datum_name.h"
 #include "failure.h"
 #include "mapfile.h"
 #include "mapshape.h"
@@ -97,9 +99,10 @@ std::string description(const mapdata& m) {
 
 }  // namespace
 
-int run_show(const std::string& file, outbuf& out) {
+int run_show(const show_options& o, outbuf& out) {
+    const std::string& file = o.file;
     loaded_map lm = read_map_file(file);
-    if (lm.is_sheet) return show_sheet(lm.map_sheet, file == "-" ? "standard input" : file, out);
+    if (lm.is_sheet) return show_sheet(lm.map_sheet, file == "-" ? "standard input" : file, o, out);
     const mapdata& m = lm.map;
     say(out, "Description: %s\n", description(m).c_str());
     auto boundary = [&](const char* name, float D, float M, float S, const char* hemisphere, float total) {
@@ -157,6 +160,24 @@ int run_show(const std::string& file, outbuf& out) {
     for (const shape_problem& p : shape_problems(m, false)) {
         say(out, "Not usable:        %s: %s\n", p.field.c_str(), p.problem.c_str());
         ok = false;
+    }
+    // A record names no datum: --datum's operations are those the other
+    // commands would choose among for the map.
+    if (!o.datum.empty() && o.datum != "map") {
+        std::string lines = "Datum (--datum):   " + datum_text(o.datum) + "\n";
+        geo_area area{};
+        bool on_globe = true;
+        try {
+            area = map_area(m, file);
+        } catch (const failure&) {
+            on_globe = false;
+        }
+        if (on_globe)
+            put_operations(datum_named(o.datum), area, o.operation, "map", lines);
+        else
+            lines += "Operation:         none: the map's boundaries are not longitudes and latitudes on the globe\n";
+        ok = ok && on_globe;
+        out.put(lines);
     }
     out.flush();
     return ok && disagreeing == 0 ? status_ok : status_bad_data;

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "datum.h"
+#include "datum_name.h"
 #include "failure.h"
 #include "grid_system.h"
 #include "linear_error.h"
 #include "paper.h"
 #include "position_text.h"
+#include "positions.h"
 #include "projection.h"
 #include "text.h"
 
@@ -46,30 +48,35 @@ std::string scale_text(const char* line, double denominator, const sheet& s) {
     return t;
 }
 
-void put_operations(const sheet& s, std::string& out) {
-    datum d = datum_named(s.datum);
-    d.operation = s.operation;
-    geo_area area{s.west, s.south, s.east, s.north};
+}  // namespace
+
+void put_operations(const datum& d, const geo_area& area, const std::string& option, const char* where,
+                    std::string& out) {
     std::vector<candidate> list = datum_candidates(d, area);
     const candidate* used = nullptr;
     for (const candidate& c : list)
         if (c.used) used = &c;
+    const std::string named = d.operation.empty() ? option : d.operation;
+    const std::string by = !d.operation.empty() ? "named by the sheet's operation"
+                           : !option.empty()   ? "named by --operation"
+                                               : std::string("PROJ's choice for the ") + where + "'s area; " +
+                                                     (std::string(where) == "sheet" ? "operation in the sheet or " : "") +
+                                                     "--operation names another";
     if (used)
         out += ("Operation:         " + used->code + " " + used->name + ", " +
-                (used->accuracy >= 0 ? printed("accuracy %g m", used->accuracy) : "accuracy unknown") + ", " +
-                (s.operation.empty() ? "PROJ's choice for the sheet's area; operation in the sheet or --operation names another\n"
-                                     : "named by the sheet's operation\n"));
-    else if (!s.operation.empty())
-        out += ("Operation:         " + s.operation + ", named by the sheet's operation\n");
+                (used->accuracy >= 0 ? printed("accuracy %g m", used->accuracy) : "accuracy unknown") + ", " + by + "\n");
+    else if (!named.empty())
+        out += ("Operation:         " + named + ", " + by + "\n");
     if (list.empty()) return;
-    out += ("Candidates:        PROJ's operations to WGS 84 for the sheet's area, most accurate first:\n");
+    out += (std::string("Candidates:        PROJ's operations to WGS 84 for the ") + where +
+            "'s area, most accurate first:\n");
     for (const candidate& c : list) {
         std::string line = "  " + (c.code.empty() ? std::string("(no code)") : c.code) + " " + c.name + ", " +
                            (c.accuracy >= 0 ? printed("accuracy %g m", c.accuracy) : "accuracy unknown");
         if (c.used)
             line += ", used";
         else if (c.distance >= 0)
-            line += printed(", %.1f m from the one used at the sheet's centre", c.distance);
+            line += printed(", %.1f m from the one used at the ", c.distance) + where + "'s centre";
         else if (!c.runs)
             line += ", cannot run here: " + [&] {
                 std::string g;
@@ -78,13 +85,15 @@ void put_operations(const sheet& s, std::string& out) {
                                              : "its grids " + g + " are not installed";
             }();
         else
-            line += ", cannot move the sheet's centre";
+            line += std::string(", cannot move the ") + where + "'s centre";
         if (!c.runs && used && c.accuracy >= 0 && (used->accuracy < 0 || c.accuracy < used->accuracy))
             line += " (more accurate than the one used: install the grid to use it)";
         line += "; for " + c.area + "\n";
         out += (line);
     }
 }
+
+namespace {
 
 void put_linear_error(const sheet& s, const char* between, std::string& out) {
     linear_error e = linear_grid_error(s);
@@ -132,7 +141,7 @@ void put_grid_sheet(const sheet& s, std::string& out) {
     out += corner("North-West", b.west, b.north, p);
     out += (printed("Size:              %.6g mm wide along the South neat line, %.6g mm high along the East one\n",
                     s.width, s.height));
-    out += ("Datum:             " + datum_text(s) + "\n");
+    out += ("Datum:             " + datum_text(s.datum) + "\n");
     out += ("Projection:        the system's own" + (g.definition.empty() ? "" : ": " + g.definition) + "\n");
     // The grid's extent on the ground per millimetre of paper.
     const double per_metre = 1000 * g.metres_per_unit;
@@ -152,7 +161,7 @@ void put_geographic_sheet(const sheet& s, std::string& out) {
     out += ("Southern boundary: " + boundary(latitude_text(s.south), s.south) + "\n");
     out += (printed("Size:              %.6g mm wide along the South neat line, %.6g mm high along the East one\n",
                     s.width, s.height));
-    out += ("Datum:             " + datum_text(s) + "\n");
+    out += ("Datum:             " + datum_text(s.datum) + "\n");
     if (s.projection == "linear") {
         out += ("Projection:        linear: the console programs' grid between the boundaries, exactly\n");
     } else {
@@ -167,7 +176,9 @@ void put_geographic_sheet(const sheet& s, std::string& out) {
 
 }  // namespace
 
-int show_sheet(const sheet& s, const std::string& file, outbuf& whole) {
+int show_sheet(const sheet& s, const std::string& file, const show_options& o, outbuf& whole) {
+    check_datum_of_grid_sheet(o.datum, s, file, status_usage);
+    const std::string on = datum_for(o.datum, s.datum);
     // Said whole or not at all: a sheet that fails half way is not described.
     std::string out;
     try {
@@ -176,7 +187,12 @@ int show_sheet(const sheet& s, const std::string& file, outbuf& whole) {
             put_grid_sheet(s, out);
         else
             put_geographic_sheet(s, out);
-        if (!s.datum.empty()) put_operations(s, out);
+        if (!on.empty()) {
+            if (on != s.datum) out += ("Datum (--datum):   " + datum_text(on) + ", over the sheet's own\n");
+            datum d = datum_named(on);
+            d.operation = operation_for(on, s.datum, s.operation);
+            put_operations(d, geo_area{s.west, s.south, s.east, s.north}, o.operation, "sheet", out);
+        }
     } catch (const sheet_error& e) {
         throw failure(status_bad_data, file, std::string("sheet: ") + e.what());
     }

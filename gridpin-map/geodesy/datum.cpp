@@ -7,17 +7,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <mutex>
+#include <set>
 #include <vector>
 
+#include "datum_name.h"
 #include "failure.h"
 #include "proj_handles.h"
 #include "sheet.h"
+#include "text.h"
 
 namespace gpmap {
 
 namespace {
 
-constexpr const char* accepted = "NAD27, NAD83, WGS84 or EPSG:code of a geographic coordinate system";
 constexpr const char* wgs84 = "EPSG:4326";
 
 bool same_letters(std::string_view a, std::string_view upper) {
@@ -30,8 +33,10 @@ bool same_letters(std::string_view a, std::string_view upper) {
     return true;
 }
 
-[[noreturn]] void unknown(std::string_view text, const std::string& why) {
-    throw failure(status_usage, "--datum", "\"" + std::string(text) + "\" " + why + "; use " + accepted);
+[[noreturn]] void unknown(std::string_view text, const std::string& why, bool forms = true) {
+    throw failure(status_usage, "--datum",
+                  in_quotes(text) + " " + why +
+                      (forms ? "; use " + std::string(datum_forms) + ", or map for the map's own coordinates" : ""));
 }
 
 using context = proj_context;
@@ -106,11 +111,11 @@ void set_units(PJ_CONTEXT* ctx, const PJ* crs, std::string_view text, datum& d) 
 datum datum_named(std::string_view text) {
     // The code is a number: PROJ reads "EPSG:04267" as another code than
     // 4267 in places.
-    std::string crs = datum_crs(text);
-    if (crs.empty()) unknown(text, "is not a datum");
+    datum_reading r = datum_crs(text);
+    if (r.crs.empty()) unknown(text, r.problem, !r.several);
     // The three names are known without asking PROJ.
-    if (text.size() == 5) return {crs, std::string(text)};
-    datum d{crs, std::string(text)};
+    if (r.crs == "EPSG:4267" || r.crs == "EPSG:4269" || r.crs == "EPSG:4326") return {r.crs, std::string(text)};
+    datum d{r.crs, std::string(text)};
     context c;
     object o(proj_create(c.ctx, d.crs.c_str()));
     if (!o.pj) unknown(text, "is not a coordinate system PROJ knows");
@@ -328,6 +333,48 @@ PJ_COORD run_once(PJ* op, PJ_DIRECTION way, bool radians, double x, double y) {
     return r;
 }
 
+// The notice of PROJ's choice is one line a terminal shows whole: this
+// many characters besides the file names it quotes, which are the user's.
+constexpr std::size_t notice_chars = 200;
+
+std::size_t characters(std::string_view s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+// An area of use in at most room characters, cut at a word with an
+// ellipsis: some list fifty states. Empty when not even a word fits.
+std::string cut_short(const std::string& area, std::size_t room) {
+    if (characters(area) <= room) return area;
+    for (std::size_t at = area.rfind(' '); at != std::string::npos && at > 0; at = area.rfind(' ', at - 1)) {
+        std::string head = area.substr(0, at);
+        while (!head.empty() && std::string_view(" ;,:.-").find(head.back()) != std::string_view::npos) head.pop_back();
+        if (!head.empty() && characters(head) + 1 <= room) return head + "\u2026";
+    }
+    return {};
+}
+
+// A file name or datum as a shell takes it back: quoted when it holds more
+// than letters, digits and punctuation that needs none.
+std::string for_shell(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                                                "_./:+,=@%-") == std::string::npos)
+        return shown(word);
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return shown(q + "'");
+}
+
+// A notice goes to standard error once a run: export makes a transform for
+// each run of records of one map, and a file may come back to a map, or to
+// another on the same datum and area, many times.
+void say_once(const std::string& line) {
+    static std::mutex m;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> hold(m);
+    if (said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 std::string accuracy_text(double accuracy) {
     char acc[64];
     if (accuracy >= 0)
@@ -511,10 +558,12 @@ void datum_transform::tell(double longitude, double latitude, const geo_area* ar
     }
     std::string line = "gridpin-map: " + operation_name(ctx, op) + ", " +
                        accuracy_text(proj_coordoperation_get_accuracy(ctx, op));
+    std::string area_name, others_text;
+    std::size_t file_chars = 0;
     if (!named_ && area) {
-        const char* area_name = nullptr;
+        const char* name = nullptr;
         double w, s, e, n;
-        if (proj_get_area_of_use(ctx, op, &w, &s, &e, &n, &area_name) && area_name) line += std::string(", for ") + area_name;
+        if (proj_get_area_of_use(ctx, op, &w, &s, &e, &n, &name) && name) area_name = name;
         // Measured from the map's datum to WGS 84, whichever way this one runs.
         PJ_DIRECTION to_wgs84 = dir_ == direction::to_wgs84 ? s_->way : (s_->way == PJ_FWD ? PJ_INV : PJ_FWD);
         int others = 0;
@@ -522,15 +571,26 @@ void datum_transform::tell(double longitude, double latitude, const geo_area* ar
         for (const candidate& c : list_candidates(ctx, d_, *area, s_->one, to_wgs84, s_->radians))
             if (!c.used && c.runs && c.distance > 1) ++others, most = std::max(most, c.distance);
         if (others > 0) {
-            char b[256];
-            std::snprintf(b, sizeof b,
-                          "; %d other operation%s for this area put%s the map's centre up to %.1f m away "
-                          "(gridpin-map show lists them; choose one with operation in the sheet or --operation)",
+            char b[160];
+            std::snprintf(b, sizeof b, "; %d other operation%s put%s the map's centre up to %.1f m away",
                           others, others == 1 ? "" : "s", others == 1 ? "s" : "", most);
-            line += b;
+            others_text = b;
+            if (!d_.map_file.empty()) {
+                // The command that lists them, as the user would type it.
+                const std::string file = for_shell(d_.map_file);
+                file_chars = characters(file);
+                others_text += " (gridpin-map show " + file +
+                               (d_.datum_option.empty() ? "" : " --datum " + for_shell(d_.datum_option)) +
+                               " lists them)";
+            }
         }
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // The area of use gets what room the rest leaves; show gives it whole.
+    const std::size_t used = characters(line) + characters(others_text) - file_chars + characters(", for ");
+    const std::string area_text = cut_short(area_name, used < notice_chars ? notice_chars - used : 0);
+    if (!area_text.empty()) line += ", for " + area_text;
+    line += others_text;
+    say_once(line);
 }
 
 datum_transform::~datum_transform() = default;

@@ -24,6 +24,11 @@ struct datum {
     // The operation to WGS 84 the map's sheet names (EPSG:code or a PROJ
     // string); empty: --operation's, else PROJ's choice.
     std::string operation = {};
+    // The map's file, and the --datum that named this datum (empty: the
+    // sheet's own), for the show command the notice of PROJ's choice names;
+    // no file: no command named.
+    std::string map_file = {};
+    std::string datum_option = {};
 
     bool in_degrees_from_greenwich() const { return unit == 1 && meridian == 0; }
     double longitude_in(double degrees) const { return (degrees - meridian) / unit; }
@@ -32,9 +37,9 @@ struct datum {
     double latitude_from(double v) const { return v * unit; }
 };
 
-// NAD27, NAD83 and WGS84 (in any case) or EPSG:code of a geographic
-// coordinate system, the code read as a number. Throws failure (status 2)
-// naming the accepted forms, or why the system cannot hold a map's degrees.
+// The geographic system a datum's text names, as datum_crs reads it. Throws
+// failure (status 2) naming the accepted forms, or why the system cannot
+// hold a map's degrees.
 datum datum_named(std::string_view text);
 
 // The coordinate system as WKT: ESRI's WKT 1 for a .prj, else the WKT GDAL

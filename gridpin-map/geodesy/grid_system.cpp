@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "datum_name.h"
 #include "projection.h"
 #include "proj_handles.h"
 #include "text.h"
@@ -170,7 +171,7 @@ void settle_grid_sheet(sheet& s) {
     grid_system g = grid_system_of(s.crs);
     if (s.datum.empty())
         s.datum = g.geographic;
-    else if (datum_crs(s.datum) != g.geographic)
+    else if (datum_crs(s.datum).crs != g.geographic)
         throw sheet_error("datum", shown(s.datum) + " is not the datum of " + shown(s.crs) + ", which stands on " + g.geographic +
                                        ": leave datum out, or give " + g.geographic);
     // The geographic box that holds the four neat lines, straight on the

@@ -36,9 +36,10 @@ position_writer::position_writer(outbuf& out, format f, bool dated, const positi
       strict_(o.strict),
       hemispheres_(o.hemispheres),
       positioned_(o.exact || o.grid.kind != grid_kind::none),
-      interactive_(interactive) {
+      interactive_(interactive),
+      datum_option_(o.datum_option == "map" ? std::string() : o.datum_option) {
     if (o.grid.kind != grid_kind::none) grid_ = std::make_unique<grid_column>(o.grid);
-    use_datum(o.datum, area, o.operation);
+    use_datum(o.datum, area, o.operation, o.map_file);
 }
 
 void position_writer::use_grid_map(const grid_map& m, const std::string& map_file) {
@@ -50,7 +51,8 @@ void position_writer::use_grid_map(const grid_map& m, const std::string& map_fil
     grid_->use_map(m, map_file);
 }
 
-void position_writer::use_datum(const std::string& datum, const geo_area* area, const std::string& operation) {
+void position_writer::use_datum(const std::string& datum, const geo_area* area, const std::string& operation,
+                                const std::string& map_file) {
     // PROJ chose its operation for the area: another area is another choice.
     const bool same_area = area ? has_area_ && area->west == area_.west && area->south == area_.south &&
                                       area->east == area_.east && area->north == area_.north
@@ -66,6 +68,8 @@ void position_writer::use_datum(const std::string& datum, const geo_area* area, 
     if (datum.empty()) return;
     gpmap::datum d = datum_named(datum);
     d.operation = operation;
+    d.map_file = map_file;
+    d.datum_option = datum_option_;
     transform_ = std::make_unique<datum_transform>(d, datum_transform::direction::to_wgs84, area);
     batches_ = std::make_unique<moved_batches<held>>(*transform_, interactive_ ? 1 : batch_points, batch_text,
                                                      [this](moved_batches<held>::batch& b) { deliver(b); });

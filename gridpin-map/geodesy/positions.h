@@ -23,6 +23,9 @@ struct position_options {
     bool hemispheres = false;  // result lines name East and South: a sheet's, not a record's
     std::string operation;     // the sheet's datum operation, for its own datum; empty: --operation's or PROJ's
     grid_choice grid;            // each point's grid reference as well, unless none
+    // The map and --datum as the user gave them, for the show command the
+    // notice of the datum operation names.
+    std::string map_file, datum_option;
     // A point moved by another datum operation than the map's area's is an
     // error, not a warning.
     bool strict = false;
@@ -82,7 +85,9 @@ public:
     // From the next row on, points are moved from this datum (empty: not
     // moved): export's maps each have their own. The points held so far go
     // out first.
-    void use_datum(const std::string& datum, const geo_area* area, const std::string& operation = {});
+    // map_file: the map whose area it is, for the notice's show command.
+    void use_datum(const std::string& datum, const geo_area* area, const std::string& operation = {},
+                   const std::string& map_file = {});
     // From the next row on, grid references are of this map; the points
     // held so far go out first when it is another.
     void use_grid_map(const grid_map& m, const std::string& map_file);
@@ -121,6 +126,7 @@ private:
     bool interactive_;
     std::string datum_;
     std::string operation_;
+    std::string datum_option_;
     bool has_area_ = false;
     geo_area area_{};
     std::unique_ptr<datum_transform> transform_;

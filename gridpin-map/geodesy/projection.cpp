@@ -1,10 +1,12 @@
 #include "projection.h"
 
+#include "datum_name.h"
 #include "text.h"
 
 #include <proj.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,12 +36,13 @@ std::string fixed(double v) {
 
 // The ellipsoid as PROJ parameters; a PROJ string that names its own keeps it.
 std::string ellipsoid(const sheet& s) {
-    if (s.datum.empty() || s.datum == "WGS84") return "+ellps=WGS84";
-    if (s.datum == "NAD27") return "+ellps=clrk66";
-    if (s.datum == "NAD83") return "+ellps=GRS80";
+    const std::string crs = s.datum.empty() ? std::string() : datum_crs(s.datum).crs;
+    if (s.datum.empty() || crs == "EPSG:4326") return "+ellps=WGS84";
+    if (crs == "EPSG:4267") return "+ellps=clrk66";
+    if (crs == "EPSG:4269") return "+ellps=GRS80";
     PJ_CONTEXT* ctx = proj_context_create();
     proj_log_level(ctx, PJ_LOG_NONE);
-    PJ* obj = proj_create(ctx, s.datum.c_str());
+    PJ* obj = crs.empty() ? nullptr : proj_create(ctx, crs.c_str());
     PJ_TYPE type = obj ? proj_get_type(obj) : PJ_TYPE_UNKNOWN;
     if (obj && type != PJ_TYPE_GEOGRAPHIC_2D_CRS && type != PJ_TYPE_GEOGRAPHIC_3D_CRS) {
         std::string name = proj_get_name(obj) ? proj_get_name(obj) : "";
@@ -82,7 +85,7 @@ double number_after(const std::string& text, std::size_t& at, const std::string&
     double v = 0;
     const char* begin = text.c_str() + at + (text[at] == '+');
     if (!digits || std::from_chars(begin, text.c_str() + i, v).ec != std::errc())
-        throw sheet_error("projection", "\"" + for_message(whole) + "\": a decimal number was expected at \"" +
+        throw sheet_error("projection", in_quotes(whole) + ": a decimal number was expected at \"" +
                                             for_message(text.substr(at)) + "\"");
     at = i;
     return v;
@@ -91,13 +94,31 @@ double number_after(const std::string& text, std::size_t& at, const std::string&
 // A geographic longitude's UTM zone, 1 to 60.
 int zone_of(double lon) { return std::clamp(static_cast<int>(std::floor((lon + 180) / 6)) + 1, 1, 60); }
 
-// The zone of "utm:18": digits only, 1 to 60.
-bool given_zone(const std::string& p, int& zone) {
-    std::string_view digits = std::string_view(p).substr(4);
-    if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return false;
-    zone = std::stoi(std::string(digits));
-    return zone >= 1 && zone <= 60;
+// utm:ZONE, with N or S after it when it names the sheet's own hemisphere.
+// A letter that does not is refused rather than followed: the hemisphere
+// is the sheet's, and a letter there is as often the latitude band of a
+// grid zone (32S is 32 to 40 degrees North) as a hemisphere.
+int utm_zone(const std::string& p, bool south) {
+    const std::string_view z = std::string_view(p).substr(4);
+    int zone = 0;
+    auto [end, ec] = std::from_chars(z.data(), z.data() + z.size(), zone);
+    const std::string_view after(end, static_cast<std::size_t>(z.data() + z.size() - end));
+    const std::string own = south ? "southern" : "northern";
+    const bool letter_or_none =
+        after.empty() || (after.size() == 1 && std::isalpha(static_cast<unsigned char>(after[0])));
+    if (ec != std::errc() || zone < 1 || zone > 60 || !letter_or_none)
+        throw sheet_error("projection", in_quotes(p) +
+                                            ": the UTM zone is a whole number from 1 to 60, with at most N or S "
+                                            "after it, the sheet's own hemisphere");
+    if (after.empty()) return zone;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(after[0])));
+    if (letter == (south ? 'S' : 'N')) return zone;
+    const std::string plain = "utm:" + std::to_string(zone);
+    throw sheet_error("projection",
+                      in_quotes(p) + ": the sheet is in the " + own + " hemisphere, and the hemisphere follows "
+                          "from the sheet: write " + plain + " or " + plain + (south ? "S" : "N") +
+                          (letter == 'N' || letter == 'S' ? "" : std::string("; ") + after[0] + " is not N or S") +
+                          " (a latitude band letter such as " + after[0] + " is not a hemisphere)");
 }
 
 }  // namespace
@@ -112,19 +133,19 @@ std::string projection_definition(const sheet& s) {
         def = "+proj=poly +lat_0=0 +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
     } else if (p == "utm" || p.starts_with("utm:")) {
         int zone = zone_of(middle);
-        if (p != "utm" && !given_zone(p, zone))
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the UTM zone is a whole number from 1 to 60");
+        const bool south = (s.south + s.north) / 2 < 0;
+        if (p != "utm") zone = utm_zone(p, south);
         def = "+proj=utm +zone=" + std::to_string(zone);
-        if ((s.south + s.north) / 2 < 0) def += " +south";
+        if (south) def += " +south";
     } else if (p.starts_with("lcc:")) {
         std::size_t at = 4;
         double lat1 = number_after(p, at, p);
         if (at >= p.size() || p[at] != ',')
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", in_quotes(p) + ": the two standard parallels are written lcc:LAT1,LAT2");
         ++at;
         double lat2 = number_after(p, at, p);
         if (at != p.size())
-            throw sheet_error("projection", "\"" + for_message(p) + "\": the two standard parallels are written lcc:LAT1,LAT2");
+            throw sheet_error("projection", in_quotes(p) + ": the two standard parallels are written lcc:LAT1,LAT2");
         def = "+proj=lcc +lat_1=" + fixed(lat1) + " +lat_2=" + fixed(lat2) + " +lat_0=" + fixed(lat1) +
               " +lon_0=" + fixed(middle) + " +x_0=0 +y_0=0";
     } else if (p.starts_with("+proj=")) {
@@ -133,15 +154,20 @@ std::string projection_definition(const sheet& s) {
     } else if (p == "linear") {
         throw sheet_error("projection", "a linear sheet has no projection");
     } else {
-        throw sheet_error("projection", "\"" + for_message(p) + "\" is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
+        throw sheet_error("projection", in_quotes(p) + " is not linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2 "
                                                    "or a PROJ string +proj=...");
     }
     return def + " " + ellipsoid(s);
 }
 
 std::string distant_zone(const sheet& s) {
-    int zone;
-    if (!s.projection.starts_with("utm:") || !given_zone(s.projection, zone)) return {};
+    if (!s.projection.starts_with("utm:")) return {};
+    int zone = 0;
+    try {
+        zone = utm_zone(s.projection, (s.south + s.north) / 2 < 0);
+    } catch (const sheet_error&) {
+        return {};  // refused where the projection is built
+    }
     // The zones the sheet lies in, and one on either side, round the globe.
     const int from = zone_of(s.west) - 1, to = zone_of(s.east) + 1;
     for (int z = from; z <= to; ++z)
@@ -163,7 +189,7 @@ projection::projection(const sheet& s) : definition_(projection_definition(s)) {
     if (!pj_) {
         std::string why = proj_context_errno_string(ctx_, proj_context_errno(ctx_));
         proj_context_destroy(ctx_);
-        throw sheet_error("projection", "PROJ cannot build \"" + for_message(definition_) + "\": " + why);
+        throw sheet_error("projection", "PROJ cannot build " + in_quotes(definition_) + ": " + why);
     }
     if (!proj_angular_input(pj_, PJ_FWD) || proj_angular_output(pj_, PJ_FWD) || !proj_pj_info(pj_).has_inverse ||
         !map_projection(ctx_, definition_)) {

@@ -1,5 +1,6 @@
 #include "sheet.h"
 
+#include "datum_name.h"
 #include "text.h"
 
 #include <cmath>
@@ -69,35 +70,14 @@ void check_sheet(const sheet& s) {
                                        degrees(least_size_mm) + " to " + degrees(most_size_mm) + " mm");
     if (s.scale && (!(*s.scale > 0) || !std::isfinite(*s.scale)))
         throw sheet_error("scale", degrees(*s.scale) + " is not above 0");
-    if (!s.datum.empty() && s.datum != "NAD27" && s.datum != "NAD83" && s.datum != "WGS84" && !epsg_code(s.datum))
-        throw sheet_error("datum", "\"" + for_message(s.datum) + "\" is not NAD27, NAD83, WGS84 or EPSG:code");
-    if (!s.operation.empty() && !epsg_code(s.operation) && s.operation.compare(0, 6, "+proj=") != 0)
-        throw sheet_error("operation", "\"" + for_message(s.operation) + "\" is neither EPSG:code nor a PROJ string +proj=...");
-}
-
-std::string datum_crs(std::string_view datum) {
-    auto same = [](std::string_view a, std::string_view upper) {
-        if (a.size() != upper.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            char c = a[i];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            if (c != upper[i]) return false;
-        }
-        return true;
-    };
-    if (same(datum, "NAD27")) return "EPSG:4267";
-    if (same(datum, "NAD83")) return "EPSG:4269";
-    if (same(datum, "WGS84")) return "EPSG:4326";
-    if (datum.size() <= 5 || !same(datum.substr(0, 5), "EPSG:")) return {};
-    long code = 0;
-    for (char c : datum.substr(5)) {
-        if (c < '0' || c > '9') return {};
-        code = code * 10 + (c - '0');
-        if (code > 2147483647) return {};
+    if (!s.datum.empty()) {
+        datum_reading r = datum_crs(s.datum);
+        if (r.crs.empty())
+            throw sheet_error("datum", in_quotes(s.datum) + " " + r.problem +
+                                           (r.several ? "" : "; give " + std::string(datum_forms)));
     }
-    return "EPSG:" + std::to_string(code);
+    if (!s.operation.empty() && !epsg_code(s.operation) && s.operation.compare(0, 6, "+proj=") != 0)
+        throw sheet_error("operation", in_quotes(s.operation) + " is neither EPSG:code nor a PROJ string +proj=...");
 }
-
-std::string datum_text(const sheet& s) { return s.datum.empty() ? "not known" : s.datum; }
 
 }  // namespace gpmap

@@ -4,7 +4,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace gpmap {
 
@@ -30,7 +29,7 @@ struct sheet {
     // The straight lengths on the paper, mm: the South neat line SE to SW and
     // the East neat line SE to NE. They set the paper's scale on each axis.
     double width = 0, height = 0;
-    std::string datum;       // "NAD27", "NAD83", "WGS84", "EPSG:code" of a geographic system; empty: not known
+    std::string datum;       // as datum_crs reads it: "NAD27", "EPSG:4283", "ED50"; empty: not known
     std::string projection = "tm";  // linear, tm, utm, utm:ZONE, polyconic, lcc:LAT1,LAT2, +proj=...
     std::optional<double> scale;    // the nominal scale's denominator
     std::string operation;   // the datum operation to use, "EPSG:1173"; empty: PROJ's choice
@@ -54,13 +53,5 @@ void check_sheet(const sheet& s);
 
 // The grid values' part of check_sheet alone, before PROJ is asked for them.
 void check_grid_box(const sheet& s);
-
-// The geographic system a datum names: "EPSG:4267" for NAD27 (in any case)
-// and for EPSG:04267 alike, since leading zeros say nothing; empty for a
-// text of no datum's form. Whether PROJ knows it is not asked.
-std::string datum_crs(std::string_view datum);
-
-// "not known" for a sheet without one.
-std::string datum_text(const sheet& s);
 
 }  // namespace gpmap

@@ -222,7 +222,7 @@ public:
                                                           "Polygon", "MultiPolygon", "GeometryCollection"};
         if (std::find(std::begin(geometries), std::end(geometries), type) == std::end(geometries))
             bad(root_line, "the document is not GeoJSON: its \"type\" is " +
-                               (type.empty() ? std::string("missing") : "\"" + for_message(type) + "\"") +
+                               (type.empty() ? std::string("missing") : in_quotes(type)) +
                                ", not FeatureCollection, Feature or a geometry's");
         geometry(d, "feature 1", root_line, "the document");
     }

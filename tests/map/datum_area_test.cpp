@@ -48,18 +48,7 @@ protected:
     }
     // cs2cs from a geographic system to WGS 84, longitude first both ways.
     std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::vector<std::pair<double, double>>& p) {
-        std::string in;
-        char line[96];
-        for (auto [lon, lat] : p) std::snprintf(line, sizeof line, "%.12f %.12f\n", lat, lon), in += line;
-        outcome r = mapt::run(dir.path, {"/usr/bin/cs2cs", "-f", "%.12f", from, "EPSG:4326"}, in);
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<std::pair<double, double>> out;
-        for (const std::string& l : split(r.out, '\n')) {
-            double lat, lon;
-            EXPECT_EQ(std::sscanf(l.c_str(), "%lf %lf", &lat, &lon), 2) << l;
-            out.emplace_back(lon, lat);
-        }
-        return out;
+        return mapt::cs2cs_lonlat(dir.path, from, "EPSG:4326", p);
     }
     // The warning lines about the datum operation on standard error.
     static std::vector<std::string> datum_warnings(const std::string& err) {

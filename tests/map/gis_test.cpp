@@ -49,21 +49,9 @@ std::string points_csv() {
 
 class Gis : public mapt::on_example_map {
 protected:
-    // cs2cs on "longitude latitude" pairs, giving them back in that order.
     std::vector<std::pair<double, double>> cs2cs(const std::string& from, const std::string& to,
                                                  const std::vector<std::pair<double, double>>& lonlat) {
-        std::string in;
-        char line[96];
-        for (auto [lon, lat] : lonlat) std::snprintf(line, sizeof line, "%.12f %.12f\n", lat, lon), in += line;
-        outcome r = mapt::run(dir.path, {"/usr/bin/cs2cs", "-f", "%.12f", from, to}, in);
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<std::pair<double, double>> out;
-        for (const std::string& l : split(r.out, '\n')) {
-            double lat, lon;
-            EXPECT_EQ(std::sscanf(l.c_str(), "%lf %lf", &lat, &lon), 2) << l;
-            out.emplace_back(lon, lat);
-        }
-        return out;
+        return mapt::cs2cs_lonlat(dir.path, from, to, lonlat);
     }
 };
 
@@ -81,9 +69,8 @@ TEST_F(Gis, LocateOnNad27AgreesWithCs2csAndTruncatesAfterTheMove) {
     outcome exact = gm({"locate", "demo-map", "--datum", "NAD27", "--exact"}, points_csv());
     ASSERT_EQ(exact.status, 0) << exact.err;
     // PROJ's choice is told with its area of use and how far the others put the map.
-    EXPECT_EQ(exact.err.rfind("gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m, for United States (USA) - CONUS onshore - ", 0), 0)
+    EXPECT_EQ(exact.err.rfind("gridpin-map: NAD27 to WGS 84 (4), accuracy 10 m, for United States (USA) - CONUS onshore", 0), 0)
         << exact.err;
-    EXPECT_NE(exact.err.find("Vermont;"), std::string::npos) << exact.err;
     EXPECT_EQ(std::count(exact.err.begin(), exact.err.end(), '\n'), 1) << exact.err;
     outcome truncated = gm({"locate", "demo-map", "--datum", "NAD27"}, points_csv());
     ASSERT_EQ(truncated.status, 0) << truncated.err;
@@ -234,7 +221,9 @@ TEST_F(Gis, AnUnknownDatumIsAUsageErrorNamingTheAcceptedForms) {
             outcome r = gm(args, "a,1,1\n");
             EXPECT_EQ(r.status, 2) << d;
             EXPECT_EQ(r.out, "");
-            EXPECT_NE(r.err.find("use NAD27, NAD83, WGS84 or EPSG:code of a geographic coordinate system"),
+            EXPECT_NE(r.err.find("use NAD27, NAD83, WGS84, EPSG:code of a geographic system, or a datum's or "
+                                 "geographic system's name in PROJ's database (ED50, GDA94), or map for the map's "
+                                 "own coordinates"),
                       std::string::npos)
                 << r.err;
         }
@@ -250,7 +239,8 @@ TEST_F(Gis, AnUnknownDatumIsAUsageErrorNamingTheAcceptedForms) {
         outcome r = gm({"locate", "demo-map", "--datum", d, "--exact"}, "a,1,1\n");
         EXPECT_EQ(r.status, 0) << d << r.err;
         EXPECT_EQ(r.out, plain.out) << d;
-        EXPECT_EQ(r.err, plain.err) << d;
+        // The same operation, told up to its area: the show command names the datum as given.
+        EXPECT_EQ(r.err.substr(0, r.err.find(", for ")), plain.err.substr(0, plain.err.find(", for "))) << d;
     }
 }
 
@@ -1013,6 +1003,88 @@ TEST_F(Gis, SystemsInGradsOrFromAnotherMeridianAreConverted) {
 
 }  // namespace
 
+// The notice of PROJ's choice is one line of at most 200 characters besides
+// the file names it quotes, its area of use cut short; the show command it
+// names is the one that lists the candidates, the area whole, as projinfo
+// gives it.
+TEST_F(Gis, TheNoticeOfTheOperationIsOneShortLineNamingTheShowCommandThatListsThem) {
+    write_file(dir / "my map", read_file(map));
+    // A Vermont quadrangle, whose operation PROJ chooses.
+    write_file(dir / "chosen.sheet", "west = \"72 37 30 W\"\neast = \"72 30 0 W\"\nsouth = \"44 7 30 N\"\n"
+                                     "north = \"44 15 N\"\nwidth = 416.4\nheight = 578.7\ndatum = \"NAD27\"\n"
+                                     "projection = \"polyconic\"\n");
+    const std::string point = "a,275,200\n";
+    struct run_of {
+        std::vector<std::string> args;
+        std::string input;
+        std::string file;  // the file the notice quotes, as quoted; empty: it lists no others
+        std::string show;  // the command that lists them
+    };
+    const run_of runs[] = {
+        {{"locate", "demo-map", "--datum", "NAD83"}, point, "", "show demo-map --datum NAD83"},
+        {{"locate", "demo-map", "--datum", "NAD27"}, point, "demo-map", "show demo-map --datum NAD27"},
+        {{"locate", "my map", "--datum", "nad27"}, point, "'my map'", "show 'my map' --datum nad27"},
+        {{"locate", "chosen.sheet"}, point, "chosen.sheet", "show chosen.sheet"},
+        {{"pin", "demo-map", "--datum", "NAD27"}, "a,-73.05,43.05\n", "demo-map", "show demo-map --datum NAD27"},
+    };
+    for (const run_of& c : runs) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        outcome r = gm(c.args, c.input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        const std::string notice = r.err.substr(0, r.err.size() - 1);
+        auto characters = [](const std::string& s) {
+            return std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xc0) != 0x80; });
+        };
+        EXPECT_LE(characters(notice) - characters(c.file), 200) << notice;
+        if (!c.file.empty())
+            EXPECT_NE(notice.find("(gridpin-map " + c.show + " lists them)"), std::string::npos) << notice;
+        else
+            EXPECT_EQ(notice.find("gridpin-map show"), std::string::npos) << notice;
+
+        // That command, through a shell as the user would type it.
+        outcome show = mapt::run(dir.path, {"/bin/sh", "-c", "'" + prog + "' " + c.show});
+        ASSERT_EQ(show.status, 0) << show.err;
+        std::size_t at = show.out.find("\nOperation:         ");
+        ASSERT_NE(at, std::string::npos) << show.out;
+        const std::string code = show.out.substr(at + 20, show.out.find(' ', at + 20) - at - 20);
+        outcome wkt = mapt::run(dir.path, {"/usr/bin/projinfo", "-k", "operation", "-o", "WKT2_2019", "-q", code});
+        ASSERT_EQ(wkt.status, 0) << code << wkt.err;
+        std::size_t area_at = wkt.out.find("AREA[\"");
+        ASSERT_NE(area_at, std::string::npos) << wkt.out;
+        const std::string area = wkt.out.substr(area_at + 6, wkt.out.find("\"]", area_at) - area_at - 6);
+        EXPECT_NE(show.out.find(", used; for " + area + "\n"), std::string::npos) << show.out;
+        // The notice's area is the start of it, cut short with an ellipsis.
+        std::size_t from = notice.find(", for ");
+        ASSERT_NE(from, std::string::npos) << notice;
+        std::string told = notice.substr(from + 6);
+        told = told.substr(0, std::min(told.find("\u2026"), told.find("; ")));
+        EXPECT_EQ(area.rfind(told, 0), 0u) << told;
+        EXPECT_NE(notice.find("\u2026"), std::string::npos) << "cut short: " << notice;
+    }
+
+    // export's maps, each with its sheet beside it: each notice once, however
+    // often the records come back to its map.
+    const std::string box = "west = \"73 7 30 W\"\neast = \"73 0 0 W\"\nsouth = \"43 0 0 N\"\nnorth = \"43 7 30 N\"\n"
+                            "width = 400\nheight = 550\nprojection = \"linear\"\n";
+    std::string records;
+    for (const char* m : {"a", "b", "a", "b", "a"}) {
+        write_file(dir / m, read_file(map));
+        records += std::string("\nLocation: p\nMap-file: ") + m +
+                   "\nEntered: 1-2-2024\n73 degrees 3 minutes 43 seconds West.\n43 degrees 3 minutes 44 seconds North.\n";
+    }
+    write_file(dir / "a.sheet", box + "datum = \"NAD27\"\n");
+    write_file(dir / "b.sheet", box + "datum = \"NAD83\"\n");
+    write_file(dir / "coords", records);
+    outcome ex = gm({"export", "coords"});
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    const std::vector<std::string> told = split(ex.err, '\n');
+    ASSERT_EQ(told.size(), 2u) << ex.err;
+    EXPECT_EQ(told[0].rfind("gridpin-map: NAD27 to WGS 84 (4)", 0), 0u) << ex.err;
+    EXPECT_NE(told[0].find("(gridpin-map show a.sheet lists them)"), std::string::npos) << ex.err;
+    EXPECT_EQ(told[1].rfind("gridpin-map: NAD83 to WGS 84 (1)", 0), 0u) << ex.err;
+}
+
 // A NAD27 quadrangle in Vermont: PROJ's choice goes by boxes of areas of use
 // and picks eastern Canada's operation, which the user is told, with the
 // ones that put the map elsewhere; the United States' one, named, gives what
@@ -1028,12 +1100,10 @@ TEST_F(Gis, TheDatumOperationIsToldWithItsAreaAndCanBeNamed) {
 
     outcome chosen = gm({"locate", "vermont", "--datum", "NAD27"}, "c,289,208\n");
     ASSERT_EQ(chosen.status, 0) << chosen.err;
-    EXPECT_EQ(chosen.err.rfind("gridpin-map: NAD27 to WGS 84 (12), accuracy 9 m, for Canada - onshore - New Brunswick; ", 0),
+    EXPECT_EQ(chosen.err.rfind("gridpin-map: NAD27 to WGS 84 (12), accuracy 9 m, for Canada - onshore - New Brunswick", 0),
               0) << chosen.err;
-    EXPECT_NE(chosen.err.find("other operations for this area put the map's centre up to 18."), std::string::npos)
-        << chosen.err;
-    EXPECT_NE(chosen.err.find("gridpin-map show lists them; choose one with operation in the sheet or --operation"),
-              std::string::npos) << chosen.err;
+    EXPECT_NE(chosen.err.find("other operations put the map's centre up to 18."), std::string::npos) << chosen.err;
+    EXPECT_NE(chosen.err.find("(gridpin-map show vermont --datum NAD27 lists them)\n"), std::string::npos) << chosen.err;
 
     outcome named = gm({"locate", "vermont", "--datum", "NAD27", "--operation", "EPSG:1173", "--exact"}, "c,289,208\n");
     ASSERT_EQ(named.status, 0) << named.err;

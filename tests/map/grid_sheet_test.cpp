@@ -500,8 +500,8 @@ TEST_F(GridSheet, SheetsTheCrsKeyCannotMakeAreRefusedNamingTheKey) {
             EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         }
     }
-    // The system's own datum however it is written.
-    for (const char* datum : {"EPSG:4277", "EPSG:04277"}) {
+    // The system's own datum however it is written: its code, its name, its datum's name.
+    for (const char* datum : {"EPSG:4277", "EPSG:04277", "OSGB36", "Ordnance Survey of Great Britain 1936"}) {
         SCOPED_TRACE(datum);
         write_file(dir / "own.sheet", "crs = \"EPSG:27700\"\ndatum = \"" + std::string(datum) + "\"\n" + box);
         outcome r = gm({"locate", "own.sheet"}, "a,1,1\n");
@@ -583,7 +583,10 @@ TEST_F(GridSheet, MakeWithCrsWritesTheSheetAPersonWouldWrite) {
             outcome made_out = on("made.sheet"), hand_out = on("by-hand.sheet");
             EXPECT_EQ(made_out.status, hand_out.status) << made_out.err;
             EXPECT_EQ(made_out.out, hand_out.out);
-            EXPECT_EQ(made_out.err, hand_out.err);
+            // The notice of the datum operation names the sheet its show command lists.
+            std::string told = made_out.err;
+            if (std::size_t at = told.find("show made.sheet"); at != std::string::npos) told.replace(at + 5, 10, "by-hand.sheet");
+            EXPECT_EQ(told, hand_out.err);
             EXPECT_NE(made_out.out, "");
         }
     }

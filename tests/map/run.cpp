@@ -63,6 +63,23 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+std::vector<std::pair<double, double>> cs2cs_lonlat(const std::string& dir, const std::string& from,
+                                                    const std::string& to,
+                                                    const std::vector<std::pair<double, double>>& lonlat) {
+    std::string in;
+    char line[96];
+    for (auto [lon, lat] : lonlat) std::snprintf(line, sizeof line, "%.12f %.12f\n", lat, lon), in += line;
+    outcome r = run(dir, {"/usr/bin/cs2cs", "-f", "%.12f", from, to}, in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<double, double>> out;
+    for (const std::string& l : split(r.out, '\n')) {
+        double lat, lon;
+        EXPECT_EQ(std::sscanf(l.c_str(), "%lf %lf", &lat, &lon), 2) << l;
+        out.emplace_back(lon, lat);
+    }
+    return out;
+}
+
 std::vector<std::vector<std::string>> rows(const std::string& csv) {
     std::vector<std::vector<std::string>> out;
     std::vector<std::string> lines = split(csv, '\n');

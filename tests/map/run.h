@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ptyscreen.h"
@@ -27,6 +28,11 @@ std::string point_name(std::size_t i);
 
 // A text's pieces between separators; a last separator ends the last piece.
 std::vector<std::string> split(const std::string& s, char sep);
+// cs2cs run in dir on (longitude, latitude) pairs of the system from, giving
+// them back in that order in the system to; both systems take latitude first.
+std::vector<std::pair<double, double>> cs2cs_lonlat(const std::string& dir, const std::string& from,
+                                                    const std::string& to,
+                                                    const std::vector<std::pair<double, double>>& lonlat);
 // The rows of a CSV output without quoted fields, header dropped.
 std::vector<std::vector<std::string>> rows(const std::string& csv);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 #include <cstdio>
@@ -227,6 +228,89 @@ TEST_F(SheetCommands, TheSheetsDatumMovesEveryOutputUnlessTheCommandNamesAnother
         }
     }
     EXPECT_EQ(gm({"locate", "demo.sheet", "--format", "geojson"}, points).err.find(warning), std::string::npos);
+}
+
+std::string upper_case(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A datum by the name PROJ's database gives it, or its system's name: the
+// same system as its EPSG code, in the sheet and in --datum alike.
+TEST_F(SheetCommands, ADatumByItsNameInProjsDatabaseIsItsTwoDimensionalSystem) {
+    struct named {
+        const char* datum;
+        const char* code;  // the two-dimensional geographic system, as projinfo names it
+        const char* sheet;  // a quarter-degree sheet in the datum's country
+    };
+    const named cases[] = {
+        {"ED50", "EPSG:4230", "west = \"2 0 0 E\"\neast = \"2 15 0 E\"\nsouth = \"41 15 0 N\"\nnorth = \"41 30 0 N\"\n"},
+        {"European Datum 1950", "EPSG:4230",
+         "west = \"2 0 0 E\"\neast = \"2 15 0 E\"\nsouth = \"41 15 0 N\"\nnorth = \"41 30 0 N\"\n"},
+        {"dhdn", "EPSG:4314", "west = \"9 0 0 E\"\neast = \"9 15 0 E\"\nsouth = \"50 0 0 N\"\nnorth = \"50 15 0 N\"\n"},
+        {"Deutsches Hauptdreiecksnetz", "EPSG:4314",
+         "west = \"9 0 0 E\"\neast = \"9 15 0 E\"\nsouth = \"50 0 0 N\"\nnorth = \"50 15 0 N\"\n"},
+        {"Tokyo", "EPSG:4301", "west = \"139 30 0 E\"\neast = \"139 45 0 E\"\nsouth = \"35 30 0 N\"\nnorth = \"35 45 0 N\"\n"},
+        // Not the three-dimensional 4939 nor the geocentric 4938 of that name.
+        {"GDA94", "EPSG:4283", "west = \"151 0 0 E\"\neast = \"151 15 0 E\"\nsouth = \"34 0 0 S\"\nnorth = \"33 45 0 S\"\n"},
+        {"OSGB36", "EPSG:4277", "west = \"1 15 0 W\"\neast = \"1 0 0 W\"\nsouth = \"52 0 0 N\"\nnorth = \"52 15 0 N\"\n"},
+    };
+    const std::string size = "width = 400\nheight = 550\nprojection = \"tm\"\n", points = "a,100,200\nb,500,10\n";
+    for (const named& c : cases) {
+        SCOPED_TRACE(c.datum);
+        // PROJ's own word: the code is the system of that name, or on the datum of that name.
+        outcome wkt = run(dir.path, {"/usr/bin/projinfo", "-q", "-o", "WKT2_2019", c.code});
+        ASSERT_EQ(wkt.status, 0) << wkt.err;
+        const std::string name = upper_case(c.datum), said = upper_case(wkt.out);
+        EXPECT_TRUE(said.find("GEOGCRS[\"" + name + "\"") == 0 || said.find("DATUM[\"" + name + "\"") != std::string::npos)
+            << wkt.out;
+
+        write_file(dir / "named.sheet", c.sheet + size + "datum = \"" + c.datum + "\"\n");
+        write_file(dir / "coded.sheet", c.sheet + size + "datum = \"" + c.code + "\"\n");
+        outcome by_name = gm({"locate", "named.sheet", "--exact"}, points);
+        outcome by_code = gm({"locate", "coded.sheet", "--exact"}, points);
+        ASSERT_EQ(by_name.status, 0) << by_name.err;
+        EXPECT_EQ(by_name.out, by_code.out);
+        std::string told = by_code.err;  // the notice's show command names the sheet
+        if (told.find("coded.sheet") != std::string::npos) told.replace(told.find("coded.sheet"), 11, "named.sheet");
+        EXPECT_EQ(by_name.err, told);
+        EXPECT_NE(by_name.err.find(" to WGS 84"), std::string::npos) << "moved to WGS 84: " << by_name.err;
+        outcome show = gm({"show", "named.sheet"});
+        EXPECT_NE(show.out.find("\nDatum:             " + std::string(c.datum) + " (" + c.code), std::string::npos)
+            << show.out;
+
+        // --datum over the sheet's own: the same system.
+        outcome option = gm({"locate", "coded.sheet", "--exact", "--datum", c.datum}, points);
+        ASSERT_EQ(option.status, 0) << option.err;
+        EXPECT_EQ(option.out, by_code.out);
+    }
+
+    // A name several systems answer to is refused, naming each; a name
+    // PROJ does not know names the forms taken.
+    struct refused {
+        const char* datum;
+        std::vector<std::string> says;
+    };
+    const refused refusals[] = {
+        {"S-42", {"names several geographic systems", "(EPSG:4284)", "(EPSG:4178)", "(EPSG:4179)"}},
+        {"Reseau Geodesique Francais 1993 v1", {"names several geographic systems", "(EPSG:4171)", "(EPSG:7084)"}},
+        {"Ruritania 1900", {"is no datum or geographic system in PROJ's database", "or a datum's or geographic system's name in PROJ's database"}},
+    };
+    for (const refused& c : refusals) {
+        SCOPED_TRACE(c.datum);
+        write_file(dir / "named.sheet", demo_sheet("tm", c.datum));
+        outcome sheet = gm({"locate", "named.sheet"}, points);
+        outcome option = gm({"locate", "demo-map", "--datum", c.datum}, points);
+        EXPECT_EQ(sheet.status, 1);
+        EXPECT_EQ(option.status, 2);
+        EXPECT_EQ(sheet.out + option.out, "");
+        EXPECT_NE(sheet.err.find("datum: \"" + std::string(c.datum) + "\" "), std::string::npos) << sheet.err;
+        EXPECT_NE(option.err.find("--datum: \"" + std::string(c.datum) + "\" "), std::string::npos) << option.err;
+        for (const std::string& s : c.says) {
+            EXPECT_NE(sheet.err.find(s), std::string::npos) << sheet.err;
+            EXPECT_NE(option.err.find(s), std::string::npos) << option.err;
+        }
+    }
 }
 
 // A sheet's operation moves its points in every command, before

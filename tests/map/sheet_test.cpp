@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "arith.h"
+#include "datum_name.h"
 #include "maprecord.h"
 #include "position_text.h"
 #include "run.h"
@@ -61,7 +62,7 @@ TEST(SheetFile, TakesIntegersDecimalDegreesAndLeavesTheOptionalKeysOut) {
     EXPECT_EQ(s.west, -1);
     EXPECT_EQ(s.width, 400);
     EXPECT_EQ(s.projection, "tm");
-    EXPECT_EQ(gpmap::datum_text(s), "not known");
+    EXPECT_EQ(gpmap::datum_text(s.datum), "not known");
     EXPECT_FALSE(s.scale);
     EXPECT_TRUE(s.operation.empty());
 }
@@ -89,7 +90,7 @@ TEST(SheetFile, RefusesABadSheetNamingTheKeyOrTheLine) {
         {corners + "width = 416\nheight = 578\nscale = 0\n", "scale: 0 is not above 0"},
         {corners + "width = 0\nheight = 578\n", "width: 0 mm is no printed sheet's size: a sheet is from 1 to 10000 mm"},
         {corners + "width = 416\nheight = -5\n", "height: -5 mm is no printed sheet's size"},
-        {corners + "width = 416\nheight = 578\ndatum = \"OSGB36\"\n", "datum: \"OSGB36\" is not NAD27"},
+        {corners + "width = 416\nheight = 578\ndatum = \"OSGB37\"\n", "datum: \"OSGB37\" is no datum or geographic system"},
         {"west = \"72 61 0 W\"\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n",
          "west: \"72 61 0 W\": the minutes are not below 60"},
         {"west = true\neast = -72.5\nsouth = 44.125\nnorth = 44.25\nwidth = 1\nheight = 1\n",
@@ -247,7 +248,7 @@ TEST(SheetFile, AMapRecordIsALinearSheetWithoutADatum) {
     EXPECT_EQ(s.width, 400);
     EXPECT_EQ(s.height, 550);
     EXPECT_EQ(s.projection, "linear");
-    EXPECT_EQ(gpmap::datum_text(s), "not known");
+    EXPECT_EQ(gpmap::datum_text(s.datum), "not known");
     // And back: the very bytes of the example map.
     unsigned char again[map_record_size];
     encode_map(gpmap::record_of_sheet(s), again);

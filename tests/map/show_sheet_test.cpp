@@ -1,6 +1,7 @@
 // show of a sheet: the example sheets described, the paper's scale and the
 // linear grid's error checked against PROJ's own projection of the corners,
 // and the datum operations PROJ lists for the sheet's area.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,49 @@ TEST_F(ShowSheet, ListsTheDatumOperationsForTheSheetsArea) {
     EXPECT_NE(line(r.out, "  EPSG:1173").find("used; for United States"), std::string::npos) << r.out;
 }
 
+// show --datum lists a record's operations as it lists those of a sheet of
+// the same boundaries; --operation names the one used.
+TEST_F(ShowSheet, ShowDatumListsARecordsOperationsAsASheets) {
+    write_file(dir / "demo.sheet", "west = \"73 7 30 W\"\neast = \"73 0 0 W\"\nsouth = \"43 0 0 N\"\nnorth = \"43 7 30 N\"\n"
+                                   "width = 400\nheight = 550\nprojection = \"linear\"\ndatum = \"NAD27\"\n");
+    // The operation lines, from "Operation:" on, in the words for a map.
+    auto operations = [](std::string text) {
+        text = text.substr(std::min(text.find("\nOperation:"), text.size()));
+        for (std::size_t at; (at = text.find("sheet's")) != std::string::npos;) text.replace(at, 7, "map's");
+        return text;
+    };
+    outcome record = gm({"show", "demo-map", "--datum", "NAD27"}), sheet = gm({"show", "demo.sheet"});
+    ASSERT_EQ(record.status, 0) << record.err;
+    EXPECT_NE(record.out.find("\nCheck:             every derived field agrees"), std::string::npos) << record.out;
+    EXPECT_EQ(line(record.out, "Datum (--datum):"), "Datum (--datum):   NAD27");
+    EXPECT_NE(line(record.out, "Operation:").find("EPSG:1173 NAD27 to WGS 84 (4), accuracy 10 m, PROJ's choice for the "
+                                                  "map's area"),
+              std::string::npos)
+        << record.out;
+    EXPECT_NE(line(record.out, "  EPSG:1172").find("7.6 m from the one used at the map's centre"), std::string::npos)
+        << record.out;
+    EXPECT_EQ(operations(record.out),
+              operations(sheet.out).replace(operations(sheet.out).find("operation in the sheet or "), 26, ""));
+
+    // --operation, and --datum over a sheet's own.
+    outcome named = gm({"show", "demo-map", "--datum", "NAD27", "--operation", "EPSG:1172"});
+    EXPECT_EQ(line(named.out, "Operation:"), "Operation:         EPSG:1172 NAD27 to WGS 84 (3), accuracy 20 m, named by --operation");
+    EXPECT_NE(line(named.out, "  EPSG:1173").find("7.6 m from the one used"), std::string::npos) << named.out;
+    outcome over = gm({"show", "demo.sheet", "--datum", "NAD83"});
+    EXPECT_EQ(line(over.out, "Datum:"), "Datum:             NAD27");
+    EXPECT_EQ(line(over.out, "Datum (--datum):"), "Datum (--datum):   NAD83, over the sheet's own");
+    EXPECT_NE(line(over.out, "Operation:").find("NAD83 to WGS 84"), std::string::npos) << over.out;
+
+    // map lists none; a datum PROJ does not know is a usage error.
+    outcome none = gm({"show", "demo.sheet", "--datum", "map"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.find("\nOperation:"), std::string::npos) << none.out;
+    EXPECT_EQ(gm({"show", "demo-map"}).out.find("Operation:"), std::string::npos);
+    outcome bad = gm({"show", "demo-map", "--datum", "NAD28"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+}
+
 // A sheet PROJ cannot use is refused with the key, status 1, and nothing on
 // standard output.
 TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
@@ -147,7 +191,7 @@ TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
              {"datum = \"NAD83\"\noperation = \"EPSG:1173\"\n", "operation: \"EPSG:1173\" goes from NAD27 to WGS 84"},
              {"projection = \"+proj=nosuch\"\n", "projection"},
              // Outside text escaped, as every message shows it.
-             {"datum = \"EPSG:9\\u001b[2J\"\n", "datum: \"EPSG:9\\x1b[2J\" is not NAD27"},
+             {"datum = \"EPSG:9\\u001b[2J\"\n", "datum: \"EPSG:9\\x1b[2J\" is no datum or geographic system"},
              {"projection = \"utm:\\u001b[2J\"\n", "projection: \"utm:\\x1b[2J\": the UTM zone"},
              {"projection = \"+proj=x\\u001b[2J\"\n", "projection: PROJ cannot build \"+proj=x\\x1b[2J"}}) {
         SCOPED_TRACE(c.text);
@@ -157,6 +201,64 @@ TEST_F(ShowSheet, RefusesASheetWithAFaultNamingTheKey) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// N or S after a UTM zone is taken when it is the sheet's own hemisphere;
+// any other letter is refused, the hemisphere following from the sheet.
+TEST_F(ShowSheet, AUtmZoneTakesTheLetterOfTheSheetsOwnHemisphereOnly) {
+    const std::string north = "west = \"9 0 0 E\"\neast = \"9 15 0 E\"\nsouth = \"50 0 0 N\"\nnorth = \"50 15 0 N\"\n",
+                      south = "west = \"151 0 0 E\"\neast = \"151 15 0 E\"\nsouth = \"34 0 0 S\"\nnorth = \"33 45 0 S\"\n",
+                      size = "width = 400\nheight = 550\n";
+    auto sheet = [&](const std::string& box, const std::string& zone) {
+        write_file(dir / "z.sheet", box + size + "projection = \"utm:" + zone + "\"\n");
+    };
+    struct taken {
+        const std::string* box;
+        const char* zone;
+        const char* plain;
+        const char* definition;
+    };
+    for (const taken& c : {taken{&north, "32N", "32", "+proj=utm +zone=32 +ellps"},
+                           taken{&south, "56S", "56", "+proj=utm +zone=56 +south +ellps"},
+                           taken{&south, "56s", "56", "+proj=utm +zone=56 +south +ellps"}}) {
+        SCOPED_TRACE(c.zone);
+        sheet(*c.box, c.plain);
+        outcome plain = gm({"locate", "z.sheet"}, "a,100,200\n");
+        sheet(*c.box, c.zone);
+        outcome lettered = gm({"locate", "z.sheet"}, "a,100,200\n"), show = gm({"show", "z.sheet"});
+        ASSERT_EQ(lettered.status, 0) << lettered.err;
+        EXPECT_EQ(lettered.out, plain.out);
+        EXPECT_EQ(line(show.out, "Projection:"),
+                  "Projection:        utm:" + std::string(c.zone) + ": " + c.definition + "=WGS84");
+    }
+    struct refused {
+        const std::string* box;
+        const char* zone;
+        std::vector<std::string> says;
+    };
+    const std::string follows = "the hemisphere follows from the sheet";
+    for (const refused& c : std::vector<refused>{
+             {&north, "32S", {"the sheet is in the northern hemisphere", follows, "write utm:32 or utm:32N",
+                              "a latitude band letter such as S is not a hemisphere"}},
+             {&south, "56N", {"the sheet is in the southern hemisphere", follows, "write utm:56 or utm:56S"}},
+             {&north, "32U", {"the sheet is in the northern hemisphere", follows, "U is not N or S"}},
+             {&north, "32NN", {"the UTM zone is a whole number from 1 to 60, with at most N or S after it"}},
+             {&north, "61N", {"the UTM zone is a whole number from 1 to 60"}}}) {
+        SCOPED_TRACE(c.zone);
+        sheet(*c.box, c.zone);
+        outcome r = gm({"show", "z.sheet"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("projection: \"utm:" + std::string(c.zone) + "\": "), std::string::npos) << r.err;
+        for (const std::string& s : c.says) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+    }
+    // make writes no sheet the reading would refuse.
+    outcome made = gm({"make", "m.sheet", "--west", "9", "0", "0", "E", "--east", "9", "15", "0", "E", "--south", "50", "0",
+                       "0", "N", "--north", "50", "15", "0", "N", "--width", "400", "--height", "550", "--projection",
+                       "utm:32S"});
+    EXPECT_EQ(made.status, 2);
+    EXPECT_NE(made.err.find("the sheet is in the northern hemisphere"), std::string::npos) << made.err;
+    EXPECT_FALSE(mapt::exists(dir / "m.sheet"));
 }
 
 }  // namespace
