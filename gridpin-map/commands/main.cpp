@@ -440,18 +440,28 @@ int main(int argc, char** argv) {
         "in its system's own units.\n\n"
         "Example: gridpin-map worldfile demo-map --image scan.png --dpi 300 --datum NAD27");
 
-    for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world}) sub->allow_extras();
+    // Only named here, so that --help lists it; "help" is rewritten below
+    // before the command line is parsed.
+    std::string help_topic;
+    auto* help = app.add_subcommand("help", "Describe gridpin-map, or one COMMAND, as --help does.");
+    help->add_option("COMMAND", help_topic, "The command to describe: make, show, locate, export, pin, worldfile or help");
+
+    for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world, help}) sub->allow_extras();
     app.footer("Bad input stops a command at the first bad line, named with its line number, with every whole record "
                "before it written. gridpin-map help COMMAND describes one command.");
 
-    // "help COMMAND" is "COMMAND --help"; a word that is no command is named.
+    // "help COMMAND" is "COMMAND --help", "help help" help's own; a word
+    // that is no command is named. Options after "help" are help's.
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "help") {
-        args.erase(args.begin());
-        if (args.empty())
-            args.push_back("--help");
-        else
+        if (args.size() == 1) {
+            args = {"--help"};
+        } else if (args[1] == "help") {
+            args = {"help", "--help"};
+        } else if (args[1].empty() || args[1][0] != '-') {
+            args.erase(args.begin());
             args.insert(args.begin() + 1, "--help");
+        }
     }
     const std::string commands = "commands: " + command_list(app);
     if (args.empty()) return usage_error("no command given; " + commands);
@@ -471,8 +481,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return parse_exit(app, e);
     }
-    for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world})
+    for (CLI::App* sub : {make, show, locate, exp, pin_cmd, world, help})
         if (sub->parsed() && !sub->remaining().empty()) return extras_error(*sub);
+    if (help->parsed()) return write_text(help->help(), 1, "standard output");  // "help" reached as itself
     use_operation(operation_named);
     for (const CLI::Option* opt : make->get_options())
         if (opt->count() > 0) mk.given.push_back(opt->get_name());

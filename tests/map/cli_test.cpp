@@ -654,6 +654,13 @@ TEST_F(Map, HelpVersionAndUsageErrors) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, gm({"--help"}).out);
     EXPECT_NE(r.out.find("first bad line"), std::string::npos) << r.out;
+    // help is a command like the others: listed, and described by itself.
+    EXPECT_NE(r.out.find("\n  help "), std::string::npos) << r.out;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"help", "help"}, {"help", "--help"}}) {
+        outcome h = gm(args);
+        EXPECT_EQ(h.status, 0) << h.err;
+        EXPECT_NE(h.out.find("Usage: gridpin-map help [OPTIONS] [COMMAND]"), std::string::npos) << h.out;
+    }
 }
 
 TEST_F(Map, CommandLineMistakesAreNamed) {
@@ -661,10 +668,11 @@ TEST_F(Map, CommandLineMistakesAreNamed) {
         std::vector<std::string> args;
         std::string message;
     };
-    const std::string commands = "commands: make, show, locate, export, pin, worldfile";
+    const std::string commands = "commands: make, show, locate, export, pin, worldfile, help";
     const Case cases[] = {
         {{"bogus"}, "gridpin-map: no command \"bogus\"; " + commands},
         {{"help", "bogus"}, "gridpin-map: no command \"bogus\"; " + commands},
+        {{"help", "-x"}, "gridpin-map: help: no option \"-x\"; see gridpin-map help help"},
         {{}, "gridpin-map: no command given; " + commands},
         {{"-V"}, "gridpin-map: no option \"-V\" before the command; options: --help, --version; " + commands},
         {{"locate", "demo-map", "--bogus"}, "gridpin-map: locate: no option \"--bogus\"; see gridpin-map help locate"},
